@@ -1,0 +1,43 @@
+// Where the machine's keyboard and screen meet the outside world: a terminal for users, a
+// scenario script for tests. The machine asks its front end for input at every platform call
+// and tells it when the text screen may need showing.
+#pragma once
+#include <cstdint>
+
+#include "machine/time.h"
+
+namespace vantor {
+
+class Machine;
+
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+
+    // Called once the machine is built, before the program starts, and once at shutdown (also
+    // on a power-off and after a fatal signal: it must restore whatever it changed).
+    virtual void start(Machine& machine) = 0;
+    virtual void stop() = 0;
+
+    // Deliver every input that is due at `now` (keys into the BIOS buffer, scripted MIDI into
+    // the card, screens into the trace). Cheap when there is nothing to do.
+    virtual void poll(Nanos now) = 0;
+    // The earliest time poll() has something to deliver without new outside input (a scripted
+    // event, a pending lone Esc); NEVER when nothing.
+    [[nodiscard]] virtual Nanos next_due() const = 0;
+    // A descriptor that becomes readable when outside input arrives, for the idle wait; -1 none.
+    [[nodiscard]] virtual int input_fd() const = 0;
+
+    // The text screen (video memory, cursor) may have changed; show it if the refresh rate
+    // allows. `force` after a shell or a resize.
+    virtual void refresh(bool force) = 0;
+
+    // Scripted runs: true when every statement has been delivered.
+    [[nodiscard]] virtual bool exhausted() const { return false; }
+
+    // The terminal is handed to a child process (the DOS shell) and taken back.
+    virtual void suspend() {}
+    virtual void resume() {}
+};
+
+}  // namespace vantor

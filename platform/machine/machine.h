@@ -1,0 +1,150 @@
+// The emulated PC: clock, devices, interrupt controllers, CPU interrupt flag and vectors,
+// BIOS state and text video memory. One instance per process, run on the program's thread.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/pc.h"
+#include "machine/frontend.h"
+#include "machine/machine_config.h"
+#include "machine/scheduler.h"
+#include "machine/time.h"
+#include "machine/wakeup.h"
+#include "pc/bios.h"
+#include "pc/port_bus.h"
+#include "pc/pic.h"
+
+namespace vantor {
+
+enum class ClockKind { real, virtual_ };
+
+// Something outside the machine thread that feeds it (host MIDI input): drained at every
+// platform call; it must be cheap when empty (an atomic load).
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    virtual void drain(Nanos now) = 0;
+};
+
+// Anything the machine owns for its lifetime (cards, MIDI endpoints, trace writers).
+class MachinePart {
+public:
+    virtual ~MachinePart() = default;
+    // Called at shutdown, before the parts are destroyed (flush files, stop threads).
+    virtual void shutdown() {}
+};
+
+class Machine {
+public:
+    Machine(const MachineConfig& config, ClockKind clock);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // The machine the program-facing calls reach. Set by the constructor, cleared by the
+    // destructor; tests build and destroy their own.
+    static Machine* current();
+
+    [[nodiscard]] const MachineConfig& config() const { return config_; }
+    [[nodiscard]] ClockKind clock_kind() const { return clockKind_; }
+    [[nodiscard]] Nanos now() const { return now_; }
+
+    // ---- called by every program-facing platform operation ----
+    // Costs `cost` of machine time, brings devices and inputs up to now and delivers pending
+    // interrupts. In real time it sleeps when the program has run ahead of the wall clock.
+    void spend(Nanos cost);
+    // The program has nothing to do until `deadline` (or until any input or interrupt):
+    // sleeps in real time, jumps in virtual time. Returns after at least one sync.
+    void idle_until(Nanos deadline);
+    // A blocking wait for a key: idles until the BIOS buffer has one. In a scripted run with
+    // nothing left to deliver this is the power-off.
+    void wait_for_key();
+    // A key poll that found nothing; in a scripted run with the script exhausted and a quiet
+    // machine it ends the run the same way.
+    void key_poll_missed();
+
+    // ---- parts ----
+    Scheduler& scheduler() { return scheduler_; }
+    PortBus& bus() { return bus_; }
+    PicPair& pics() { return pics_; }
+    Bios& bios() { return bios_; }
+    // An interrupt line for an ISA bus line (2-7; 0 = none) on this machine.
+    IrqLine bus_irq_line(int busLine);
+
+    void set_frontend(std::unique_ptr<Frontend> frontend);
+    Frontend* frontend() { return frontend_.get(); }
+    void add_input_source(InputSource* source) { inputs_.push_back(source); }
+    void remove_input_source(InputSource* source);
+    MachinePart* own(std::unique_ptr<MachinePart> part);
+    Wakeup& wakeup() { return wakeup_; }
+
+    // Host monotonic time (CLOCK_MONOTONIC ns) to machine time, for stamps taken by host
+    // threads; meaningful in real time only.
+    [[nodiscard]] Nanos host_to_machine(Nanos monotonic) const { return monotonic - hostEpoch_; }
+
+    // The trace folder of a scripted run (VANTOR_TRACE), empty when none.
+    const std::filesystem::path& trace_dir() const { return traceDir_; }
+    void set_trace_dir(std::filesystem::path dir) { traceDir_ = std::move(dir); }
+    // Marks device activity (a byte to the host, MIDI out): keeps a scripted run alive.
+    void note_activity() { lastActivity_ = now_; }
+
+    // ---- CPU ----
+    [[nodiscard]] bool interrupts_enabled() const { return interruptFlag_; }
+    void set_interrupts_enabled(bool enabled);
+    [[nodiscard]] isr_t vector(std::uint8_t n) const { return vectors_[n]; }
+    void set_vector(std::uint8_t n, isr_t handler) { vectors_[n] = handler; }
+
+    // ---- video ----
+    std::uint16_t* video_memory(std::uint16_t segment);
+    [[nodiscard]] const std::array<std::uint16_t, 2000>& shown_screen() const;
+    [[nodiscard]] bool video_used() const { return videoUsed_; }
+
+    // Ends the process the way a power-off would: one line on standard error, the front end
+    // and the parts shut down, exit status 3.
+    [[noreturn]] void power_off(const std::string& why);
+    // Orderly end of the program (dos_exit / return from dos_main): parts and front end shut
+    // down. Returns the code for main().
+    void shutdown();
+
+private:
+    void sync();
+    void deliver_interrupts();
+    void pace();
+    void sleep_until_host(Nanos machineDeadline);
+    [[nodiscard]] Nanos wall_now() const;
+    [[nodiscard]] Nanos next_event() const;
+    void install_bios_handlers();
+
+    MachineConfig config_;
+    ClockKind clockKind_;
+    Nanos now_ = 0;
+    Nanos hostEpoch_ = 0;  // host monotonic time at machine time 0
+    Nanos lastActivity_ = 0;
+    Nanos lastRefresh_ = 0;
+    Scheduler scheduler_;
+    PortBus bus_;
+    PicPair pics_;
+    Bios bios_;
+    Wakeup wakeup_;
+    std::unique_ptr<Frontend> frontend_;
+    std::vector<InputSource*> inputs_;
+    std::vector<std::unique_ptr<MachinePart>> parts_;
+    std::filesystem::path traceDir_;
+
+    bool interruptFlag_ = true;
+    int interruptDepth_ = 0;
+    bool syncing_ = false;
+    bool shutDown_ = false;
+    std::array<isr_t, 256> vectors_{};
+
+    std::array<std::uint16_t, 2000> colourVideo_{};
+    std::array<std::uint16_t, 2000> monoVideo_{};
+    bool videoUsed_ = false;
+};
+
+}  // namespace vantor

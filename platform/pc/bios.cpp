@@ -1,0 +1,35 @@
+#include "pc/bios.h"
+
+#include <algorithm>
+
+namespace vantor {
+
+bool KeyboardBuffer::push(std::uint16_t keyWord) {
+    if (full()) return false;
+    slots_[tail_] = keyWord;
+    tail_ = (tail_ + 1) % SLOTS;
+    return true;
+}
+
+std::uint16_t KeyboardBuffer::pop() {
+    if (empty()) return 0;
+    const std::uint16_t key = slots_[head_];
+    head_ = (head_ + 1) % SLOTS;
+    return key;
+}
+
+std::uint32_t ticks_at(Nanos machineTime, Nanos startOfDayOffset) {
+    // ticks = t * 1193182 / (65536 * 1e9), computed in 128 bits so it never drifts.
+    const Nanos sinceMidnight = machineTime + startOfDayOffset;
+    const auto ticks = static_cast<unsigned __int128>(sinceMidnight) * 1193182u / (65536ull * 1'000'000'000ull);
+    return static_cast<std::uint32_t>(ticks % 0x1800B0u);
+}
+
+bool Bios::system_config(std::uint8_t* table, int size) const {
+    if (!twoControllers) return false;  // an XT BIOS answers with carry set
+    const std::uint8_t at[10] = {8, 0, 0xFC, 0x01, 0x00, 0x70, 0, 0, 0, 0};  // bit 6: slave 8259
+    std::copy_n(at, std::min(size, 10), table);
+    return true;
+}
+
+}  // namespace vantor
