@@ -19,10 +19,13 @@ std::uint16_t KeyboardBuffer::pop() {
 }
 
 std::uint32_t ticks_at(Nanos machineTime, Nanos startOfDayOffset) {
-    // ticks = t * 1193182 / (65536 * 1e9), computed in 128 bits so it never drifts.
-    const Nanos sinceMidnight = machineTime + startOfDayOffset;
-    const auto ticks = static_cast<unsigned __int128>(sinceMidnight) * 1193182u / (65536ull * 1'000'000'000ull);
-    return static_cast<std::uint32_t>(ticks % 0x1800B0u);
+    // The timer chip counts 1193182 cycles a second and the BIOS ticks every 65536 of them:
+    // count whole cycles exactly (seconds and the remainder apart, so nothing overflows).
+    const Nanos sinceStart = machineTime + startOfDayOffset;
+    const auto seconds = static_cast<std::uint64_t>(sinceStart / NS_PER_S);
+    const auto rest = static_cast<std::uint64_t>(sinceStart % NS_PER_S);
+    const std::uint64_t cycles = seconds * 1193182u + rest * 1193182u / 1'000'000'000u;
+    return static_cast<std::uint32_t>((cycles / 65536u) % 0x1800B0u);
 }
 
 bool Bios::system_config(std::uint8_t* table, int size) const {

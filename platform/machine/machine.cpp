@@ -1,0 +1,227 @@
+#include "machine/machine.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "machine/bios_handlers.h"
+
+namespace vantor {
+
+namespace {
+
+Machine* gCurrent = nullptr;
+
+Nanos monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<Nanos>(ts.tv_sec) * NS_PER_S + ts.tv_nsec;
+}
+
+Nanos local_time_of_day() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * NS_PER_S;
+}
+
+// How far the program may run ahead of the wall clock before it is made to wait: small enough
+// that nothing it waits for is noticeably late, large enough that a polling loop sleeps a few
+// hundred times a second rather than thousands.
+constexpr Nanos PACE_AHEAD = 4 * NS_PER_MS;
+// The screen is shown at most this often.
+constexpr Nanos REFRESH_PERIOD = 16 * NS_PER_MS;
+// A scripted run whose script is over ends when the program keeps polling an empty keyboard
+// and no device has done anything for this long.
+constexpr Nanos QUIET_POWER_OFF = 2000 * NS_PER_MS;
+// Interrupt handlers nest only by priority; this bounds a runaway chain.
+constexpr int MAX_INTERRUPT_DEPTH = 32;
+
+}  // namespace
+
+Machine* Machine::current() { return gCurrent; }
+
+Machine::Machine(const MachineConfig& config, ClockKind clock)
+    : config_(config), clockKind_(clock), pics_(config.pic) {
+    gCurrent = this;
+    hostEpoch_ = monotonic_ns();
+    pics_.install(bus_);
+    // The masks a BIOS leaves: timer, keyboard, cascade and floppy in use on the master; on
+    // the slave the clock, line 9 (the ISA line 2), the mouse, the coprocessor and the disk.
+    pics_.master().set_imr(config.masterMask.value_or(pics_.dual() ? 0xB8 : 0xBC));
+    if (pics_.dual()) pics_.slave().set_imr(config.slaveMask.value_or(0x8C));
+    bios_.twoControllers = pics_.dual();
+    bios_.monochrome = config.monochrome;
+    if (config.monochrome) bios_.cursorStart = 11, bios_.cursorEnd = 12;
+    bios_.timeOfDayAtStart = clock == ClockKind::real ? local_time_of_day() : 12 * 3600 * NS_PER_S;
+    install_bios_handlers();
+    colourVideo_.fill(0x0720);
+    monoVideo_.fill(0x0720);
+}
+
+Machine::~Machine() {
+    shutdown();
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+void Machine::install_bios_handlers() {
+    for (int v = 0; v < 256; ++v) vectors_[v] = &bios_iret;
+    for (int v = 0x08; v <= 0x0F; ++v) vectors_[v] = &bios_master_eoi;
+    for (int v = 0x70; v <= 0x77; ++v) vectors_[v] = &bios_slave_eoi;
+    if (pics_.dual()) vectors_[0x71] = &bios_irq9_redirect;
+}
+
+IrqLine Machine::bus_irq_line(int busLine) {
+    if (busLine <= 0 || busLine > 15) return IrqLine{};
+    return IrqLine(&pics_, pics_.bus_line_to_irq(busLine));
+}
+
+void Machine::set_frontend(std::unique_ptr<Frontend> frontend) {
+    if (frontend_) frontend_->stop();
+    frontend_ = std::move(frontend);
+    if (frontend_) frontend_->start(*this);
+}
+
+void Machine::remove_input_source(InputSource* source) {
+    inputs_.erase(std::remove(inputs_.begin(), inputs_.end(), source), inputs_.end());
+}
+
+MachinePart* Machine::own(std::unique_ptr<MachinePart> part) {
+    parts_.push_back(std::move(part));
+    return parts_.back().get();
+}
+
+Nanos Machine::wall_now() const { return monotonic_ns() - hostEpoch_; }
+
+Nanos Machine::next_event() const {
+    Nanos next = scheduler_.next_due();
+    if (frontend_) next = std::min(next, frontend_->next_due());
+    return next;
+}
+
+void Machine::set_interrupts_enabled(bool enabled) {
+    interruptFlag_ = enabled;
+    if (enabled) deliver_interrupts();
+}
+
+void Machine::spend(Nanos cost) {
+    now_ += cost;
+    if (clockKind_ == ClockKind::real) pace();
+    sync();
+}
+
+void Machine::pace() {
+    const Nanos wall = wall_now();
+    if (now_ < wall) {
+        now_ = wall;  // the host was slower than the hardware: machine time never lags
+    } else if (now_ > wall + PACE_AHEAD) {
+        sleep_until_host(now_);
+    }
+}
+
+void Machine::sleep_until_host(Nanos machineDeadline) {
+    pollfd fds[2] = {{wakeup_.fd(), POLLIN, 0}, {frontend_ ? frontend_->input_fd() : -1, POLLIN, 0}};
+    const Nanos wait = machineDeadline - wall_now();
+    if (wait <= 0) return;
+    timespec timeout{static_cast<time_t>(wait / NS_PER_S), static_cast<long>(wait % NS_PER_S)};
+    const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
+    if (ready > 0 && (fds[0].revents & POLLIN)) wakeup_.clear();
+}
+
+void Machine::sync() {
+    if (syncing_ || shutDown_) return;
+    syncing_ = true;
+    if (clockKind_ == ClockKind::virtual_ && now_ > config_.limit) {
+        syncing_ = false;
+        power_off("the time limit of the script has passed");
+    }
+    scheduler_.set_now(std::max(scheduler_.now(), now_));
+    if (frontend_) frontend_->poll(now_);
+    for (InputSource* source : inputs_) source->drain(now_);
+    scheduler_.run_due(now_);
+    syncing_ = false;
+    if (videoUsed_ && frontend_ && now_ - lastRefresh_ >= REFRESH_PERIOD) {
+        lastRefresh_ = now_;
+        frontend_->refresh(false);
+    }
+    deliver_interrupts();
+}
+
+void Machine::deliver_interrupts() {
+    while (interruptFlag_ && interruptDepth_ < MAX_INTERRUPT_DEPTH && pics_.pending()) {
+        const int vector = pics_.acknowledge();
+        if (vector < 0) return;
+        interruptFlag_ = false;  // interrupt entry clears IF; IRET brings the old flags back
+        ++interruptDepth_;
+        vectors_[static_cast<std::size_t>(vector)]();
+        --interruptDepth_;
+        interruptFlag_ = true;
+    }
+}
+
+void Machine::idle_until(Nanos deadline) {
+    sync();
+    const Nanos target = std::min(deadline, next_event());
+    if (clockKind_ == ClockKind::virtual_) {
+        if (target == NEVER) {
+            power_off("nothing is left to happen: the script has ended and no device is busy");
+        }
+        if (target > now_) now_ = target;
+    } else {
+        const Nanos wall = wall_now();
+        if (now_ < wall) now_ = wall;
+        if (target > now_) {
+            sleep_until_host(target);
+            now_ = std::max(now_, std::min(target, wall_now()));
+            if (wall_now() >= target) now_ = std::max(now_, target);
+        }
+    }
+    sync();
+}
+
+void Machine::wait_for_key() {
+    while (bios_.keyboard.empty()) {
+        if (clockKind_ == ClockKind::virtual_ && frontend_ && frontend_->exhausted())
+            power_off("the script has ended and the program waits for a key");
+        idle_until(NEVER);
+    }
+}
+
+void Machine::key_poll_missed() {
+    if (clockKind_ != ClockKind::virtual_ || !frontend_ || !frontend_->exhausted()) return;
+    if (bios_.keyboard.empty() && now_ - lastActivity_ > QUIET_POWER_OFF)
+        power_off("the script has ended and the program polls an idle keyboard");
+}
+
+std::uint16_t* Machine::video_memory(std::uint16_t segment) {
+    videoUsed_ = true;
+    return segment == 0xB000 ? monoVideo_.data() : colourVideo_.data();
+}
+
+const std::array<std::uint16_t, 2000>& Machine::shown_screen() const {
+    return config_.monochrome ? monoVideo_ : colourVideo_;
+}
+
+void Machine::power_off(const std::string& why) {
+    std::fprintf(stderr, "vantor: power off at %.3f ms: %s\n", static_cast<double>(now_) / NS_PER_MS,
+                 why.c_str());
+    std::fflush(nullptr);
+    shutdown();
+    std::_Exit(3);
+}
+
+void Machine::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    for (auto& part : parts_) part->shutdown();
+    if (frontend_) frontend_->stop();
+    std::fflush(nullptr);
+}
+
+}  // namespace vantor
