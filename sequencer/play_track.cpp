@@ -1,0 +1,104 @@
+#include "play_track.h"
+
+#include "card_link.h"
+#include "song.h"
+
+std::uint8_t transpose_note(int note, int transposeBy)
+{
+    int result = note + transposeBy;
+    if (result < 0) result = 1;
+    if (result > 127) result = 127;
+    return static_cast<std::uint8_t>(result);
+}
+
+std::uint8_t offset_velocity(int velocity, int velocityBy)
+{
+    int result = velocity + velocityBy;
+    if (result < 1) result = 1;
+    if (result > 127) result = 127;
+    return static_cast<std::uint8_t>(result);
+}
+
+namespace {
+
+std::uint8_t channel_status(int t, std::uint8_t status)
+{
+    if (!song.channelizeOn[t]) return status;
+    return static_cast<std::uint8_t>((status & 0xF0) | (song.channel[t] & 0x0F));
+}
+
+// After a measure end: the loop rule.
+void next_measure(int t)
+{
+    ++song.measureNow[t];
+    if (song.loopOn[t] && song.measureCount[t] != 0 && song.measureNow[t] == song.measureCount[t] + 1) {
+        song.streamPos[t] = 1;
+        song.measureNow[t] = 1;
+    }
+}
+
+}  // namespace
+
+void play_track(int t)
+{
+    const std::uint8_t* stream = song.trackStream[t];
+    int p = song.streamPos[t];
+    auto at = [&](int i) { return i >= 1 && i <= STREAM_SIZE ? stream[i - 1] : MARK_DATA_END; };
+
+    const std::uint8_t first = at(p);
+    if (first == MARK_OVERFLOW) {
+        cardLink.sendData(MARK_OVERFLOW);
+        song.streamPos[t] = static_cast<std::uint16_t>(p + 1);
+        return;
+    }
+    if (first >= 0xF0) {
+        report_unknown("Unknown Data Play_Track: ", first);
+        return;
+    }
+
+    cardLink.sendData(first);
+    ++p;
+    const std::uint8_t n = at(p);
+    const std::uint8_t kind = n & 0xF0;
+    if (n >= 0x80 && n <= 0xEF) {
+        cardLink.sendData(channel_status(t, n));
+        if (kind == 0xC0 || kind == 0xD0) {
+            cardLink.sendData(at(p + 1));
+            song.streamPos[t] = static_cast<std::uint16_t>(p + 2);
+            return;
+        }
+        std::uint8_t data1 = at(p + 1);
+        std::uint8_t data2 = at(p + 2);
+        if ((kind == 0x80 || kind == 0x90 || kind == 0xA0) && song.transposeOn[t])
+            data1 = transpose_note(data1, song.transposeBy[t]);
+        if (kind == 0x90 && song.velocityOn[t] && data2 > 0)
+            data2 = offset_velocity(data2, song.velocityBy[t]);
+        cardLink.sendData(data1);
+        cardLink.sendData(data2);
+        song.streamPos[t] = static_cast<std::uint16_t>(p + 3);
+        return;
+    }
+    if (n == MARK_MEASURE_END) {
+        // A take being recorded gets its measure ends from the card; the tracks playing
+        // along must not add theirs.
+        cardLink.sendData(engine.recordMode ? MARK_OVERFLOW : MARK_MEASURE_END);
+        song.streamPos[t] = static_cast<std::uint16_t>(p + 1);
+        next_measure(t);
+        return;
+    }
+    if (n == MARK_OVERFLOW) {
+        cardLink.sendData(MARK_OVERFLOW);
+        song.streamPos[t] = static_cast<std::uint16_t>(p + 1);
+        return;
+    }
+    if (n == MARK_DATA_END) {
+        cardLink.sendData(MARK_DATA_END);
+        song.streamPos[t] = static_cast<std::uint16_t>(p);
+        return;
+    }
+    // The timing byte is already on its way: complete it as a no-operation item so that the
+    // card is not left holding half an item.
+    cardLink.sendData(MARK_OVERFLOW);
+    song.streamPos[t] = static_cast<std::uint16_t>(p);
+    report_unknown("Unknown Data Play_Leading_Timing_Byte: ", n);
+}

@@ -1,0 +1,11 @@
+// Answering the card's track data requests from the track streams, with each track's
+// channel, transposition and velocity applied on the way out.
+#pragma once
+#include <cstdint>
+
+// One data request for track t (1-4): hands the item at streamPos[t] to the card.
+void play_track(int t);
+// The note number after transposition: below 0 becomes 1, above 127 becomes 127.
+std::uint8_t transpose_note(int note, int transposeBy);
+// A note-on velocity after the offset, kept within 1-127 so it never turns into a note-off.
+std::uint8_t offset_velocity(int velocity, int velocityBy);
