@@ -1,0 +1,147 @@
+#include "boot/machine_setup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "dos/dos_boot.h"
+#include "midi/host_midi.h"
+#include "mpu401/mpu401.h"
+#include "pc/irq_noise.h"
+#include "scenario/script.h"
+#include "scenario/script_frontend.h"
+#include "scenario/trace.h"
+#include "screen/terminal_frontend.h"
+
+namespace vantor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool env_flag(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v && std::strcmp(v, "0") != 0 && std::strcmp(v, "no") != 0;
+}
+
+// Real runs: the few machine settings a user may want, from the environment.
+MachineConfig config_from_environment() {
+    MachineConfig config;
+    if (const char* video = std::getenv("VANTOR_VIDEO")) config.monochrome = std::strcmp(video, "mono") == 0;
+    if (const char* pic = std::getenv("VANTOR_PIC")) config.pic = std::strcmp(pic, "single") == 0 ? PicLayout::single : PicLayout::dual;
+    config.cable = env_flag("VANTOR_CABLE");
+    return config;
+}
+
+struct Cards {
+    std::vector<Mpu401*> cards;
+    std::map<std::uint16_t, MidiByteSink*> inputs;
+};
+
+Cards install_cards(Machine& machine) {
+    Cards result;
+    for (const CardConfig& config : machine.config().cards) {
+        auto card = std::make_unique<Mpu401>(machine.scheduler(), machine.bus_irq_line(config.irq), config);
+        card->install(machine.bus());
+        result.inputs[config.port] = card.get();
+        result.cards.push_back(card.get());
+        machine.own(std::move(card));
+    }
+    for (const IrqNoiseConfig& noise : machine.config().irqNoise)
+        machine.own(std::make_unique<IrqNoise>(machine.scheduler(), machine.bus_irq_line(noise.irq), noise.every));
+    return result;
+}
+
+MidiJackEnds jacks_of(Mpu401& card) {
+    return MidiJackEnds{&card, [&card](MidiByteSink* s) { card.add_midi_out(s); },
+                        [&card](MetronomeSink* s) { card.add_metronome(s); }};
+}
+
+std::unique_ptr<Machine> build_scripted(const char* scriptPath) {
+    std::ifstream in(scriptPath, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "vantor: cannot read the script %s: %s\n", scriptPath, std::strerror(errno));
+        return nullptr;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    ScriptError error;
+    auto script = parse_script(text.str(), error);
+    if (!script) {
+        std::fprintf(stderr, "vantor: %s:%d: %s\n", scriptPath, error.line, error.message.c_str());
+        return nullptr;
+    }
+    const fs::path scriptDir = fs::absolute(scriptPath).parent_path();
+    for (const auto& [letter, dir] : script->drives) {
+        const fs::path p = dir;
+        script->config.drives[letter] = (p.is_absolute() ? p : scriptDir / p).lexically_normal().string();
+    }
+    if (script->config.syncbox) {
+        std::fprintf(stderr, "vantor: %s: the sync box is not part of this machine yet\n", scriptPath);
+        return nullptr;
+    }
+
+    dos_boot(script->config);
+    auto machine = std::make_unique<Machine>(script->config, ClockKind::virtual_);
+    Cards cards = install_cards(*machine);
+
+    fs::path traceDir;
+    if (const char* trace = std::getenv("VANTOR_TRACE"); trace && *trace) {
+        traceDir = trace;
+        std::error_code ec;
+        fs::create_directories(traceDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "vantor: cannot create the trace folder %s: %s\n", trace, ec.message().c_str());
+            return nullptr;
+        }
+        machine->set_trace_dir(traceDir);
+        // The first card's traces; files exist even when nothing is written to them.
+        auto cardTrace = std::make_unique<CardTrace>(*machine, traceDir / "card.txt");
+        auto midiOut = std::make_unique<MidiOutTrace>(*machine, traceDir / "midi-out.txt");
+        auto metronome = std::make_unique<MetronomeTrace>(traceDir / "metronome.txt");
+        if (!cards.cards.empty()) {
+            cards.cards.front()->set_observer(cardTrace.get());
+            cards.cards.front()->add_midi_out(midiOut.get());
+            cards.cards.front()->add_metronome(metronome.get());
+        }
+        machine->own(std::move(cardTrace));
+        machine->own(std::move(midiOut));
+        machine->own(std::move(metronome));
+    }
+    if (machine->config().cable && !cards.cards.empty()) attach_cable(*machine, jacks_of(*cards.cards.front()));
+
+    const std::uint16_t first = machine->config().cards.empty() ? 0 : machine->config().cards.front().port;
+    machine->set_frontend(std::make_unique<ScriptFrontend>(std::move(*script), traceDir, cards.inputs, first));
+    return machine;
+}
+
+std::unique_ptr<Machine> build_real() {
+    const MachineConfig config = config_from_environment();
+    dos_boot(config);
+    auto machine = std::make_unique<Machine>(config, ClockKind::real);
+    Cards cards = install_cards(*machine);
+    if (!cards.cards.empty()) {
+        const MidiJackEnds jacks = jacks_of(*cards.cards.front());
+        if (config.cable) attach_cable(*machine, jacks);
+        std::string error;
+        if (!attach_host_midi(*machine, jacks, error)) {
+            std::fprintf(stderr, "vantor: %s\n", error.c_str());
+            machine->shutdown();
+            return nullptr;
+        }
+    }
+    machine->set_frontend(make_terminal_frontend());
+    return machine;
+}
+
+}  // namespace
+
+std::unique_ptr<Machine> build_machine() {
+    if (const char* script = std::getenv("VANTOR_SCRIPT"); script && *script) return build_scripted(script);
+    return build_real();
+}
+
+}  // namespace vantor
