@@ -1,0 +1,287 @@
+// The ALSA sequencer: one client "VANTOR" with ports of our own that other programs connect
+// to (aconnect, a synthesiser's own menus), or that we connect to a named port. Outgoing
+// messages are scheduled on a sequencer queue of our own in real time, so the kernel sends
+// each at its time even when the machine ran a little ahead; incoming events are read by one
+// thread that only hands the bytes on.
+#include <alsa/asoundlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "midi/host_port.h"
+#include "midi/midi_framer.h"
+#include "midi/midi_settings.h"
+
+namespace vantor {
+namespace {
+
+// alsa-lib prints its own errors; our one line says what failed instead.
+void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
+
+std::string alsa_error(const std::string& what, int code) {
+    return "ALSA sequencer: " + what + ": " + snd_strerror(code);
+}
+
+// The kernel queue schedules; the margin only covers the machine thread handing a byte over
+// a little after its time.
+constexpr Nanos ALSA_LATENCY = 1 * NS_PER_MS;
+// An encoder or decoder holds one whole message, System Exclusive included.
+constexpr std::size_t CODER_BYTES = MidiFramer::SYSEX_MAX;
+
+class AlsaBackend;
+
+struct AlsaOut final : HostOutPort {
+    AlsaBackend* backend = nullptr;
+    int port = -1;
+    std::string connectTo;
+    snd_midi_event_t* encoder = nullptr;
+    std::size_t droppedCount = 0;
+
+    ~AlsaOut() override {
+        if (encoder) snd_midi_event_free(encoder);
+    }
+    void send(const std::uint8_t* bytes, std::size_t size, Nanos due) override;
+    [[nodiscard]] std::size_t dropped() const override { return droppedCount; }
+};
+
+struct AlsaIn {
+    int port = -1;
+    std::string connectFrom;
+    HostInputHandler* handler = nullptr;
+};
+
+class AlsaBackend final : public HostMidiBackend {
+public:
+    AlsaBackend(snd_seq_t* seq, int queue) : seq_(seq), queue_(queue) {}
+    ~AlsaBackend() override {
+        stop();
+        outs_.clear();
+        if (decoder_) snd_midi_event_free(decoder_);
+        if (queue_ >= 0) snd_seq_free_queue(seq_, queue_);
+        snd_seq_close(seq_);
+        if (stopFd_ >= 0) close(stopFd_);
+    }
+
+    [[nodiscard]] std::string name() const override { return "ALSA sequencer"; }
+
+    HostOutPort* open_output(const std::string& ownName, const std::string& connectTo,
+                             std::string& error) override {
+        const int port = snd_seq_create_simple_port(
+            seq_, ownName.c_str(), SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        if (port < 0) {
+            error = alsa_error("cannot create the port \"" + ownName + "\"", port);
+            return nullptr;
+        }
+        auto out = std::make_unique<AlsaOut>();
+        out->backend = this;
+        out->port = port;
+        out->connectTo = connectTo;
+        if (const int rc = snd_midi_event_new(CODER_BYTES, &out->encoder); rc < 0) {
+            error = alsa_error("cannot make a MIDI encoder", rc);
+            return nullptr;
+        }
+        outs_.push_back(std::move(out));
+        return outs_.back().get();
+    }
+
+    bool open_input(const std::string& ownName, const std::string& connectFrom,
+                    HostInputHandler* handler, std::string& error) override {
+        const int port = snd_seq_create_simple_port(
+            seq_, ownName.c_str(), SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        if (port < 0) {
+            error = alsa_error("cannot create the port \"" + ownName + "\"", port);
+            return false;
+        }
+        ins_.push_back(AlsaIn{port, connectFrom, handler});
+        return true;
+    }
+
+    bool start(std::string& error) override {
+        const auto listing = ports();
+        for (const auto& out : outs_) {
+            if (out->connectTo.empty()) continue;
+            const auto target = select_alsa_port(listing, out->connectTo, PortUse::sendTo, error);
+            if (!target) return false;
+            if (const int rc = snd_seq_connect_to(seq_, out->port, target->client, target->port);
+                rc < 0 && rc != -EBUSY) {
+                error = alsa_error("cannot connect to " + out->connectTo, rc);
+                return false;
+            }
+        }
+        for (const auto& in : ins_) {
+            if (in.connectFrom.empty()) continue;
+            const auto source =
+                select_alsa_port(listing, in.connectFrom, PortUse::receiveFrom, error);
+            if (!source) return false;
+            if (const int rc = snd_seq_connect_from(seq_, in.port, source->client, source->port);
+                rc < 0 && rc != -EBUSY) {
+                error = alsa_error("cannot connect from " + in.connectFrom, rc);
+                return false;
+            }
+        }
+        if (const int rc = snd_seq_start_queue(seq_, queue_, nullptr); rc < 0) {
+            error = alsa_error("cannot start the queue", rc);
+            return false;
+        }
+        snd_seq_drain_output(seq_);
+        // Queue time 0 on the monotonic clock: read the queue's time between two readings.
+        snd_seq_queue_status_t* status = nullptr;
+        snd_seq_queue_status_alloca(&status);
+        const Nanos before = monotonic_now();
+        if (const int rc = snd_seq_get_queue_status(seq_, queue_, status); rc < 0) {
+            error = alsa_error("cannot read the queue", rc);
+            return false;
+        }
+        const Nanos after = monotonic_now();
+        const snd_seq_real_time_t* t = snd_seq_queue_status_get_real_time(status);
+        queueZero_ = (before + after) / 2 - (static_cast<Nanos>(t->tv_sec) * NS_PER_S + t->tv_nsec);
+
+        if (!ins_.empty()) {
+            if (const int rc = snd_midi_event_new(CODER_BYTES, &decoder_); rc < 0) {
+                error = alsa_error("cannot make a MIDI decoder", rc);
+                return false;
+            }
+            snd_midi_event_no_status(decoder_, 1);  // every message with its status byte
+            stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            if (stopFd_ < 0) {
+                error = "ALSA sequencer: cannot make the input thread's stop signal";
+                return false;
+            }
+            reader_ = std::thread([this] { read_loop(); });
+        }
+        return true;
+    }
+
+    void stop() override {
+        if (reader_.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] ssize_t n = write(stopFd_, &one, sizeof one);
+            reader_.join();
+        }
+    }
+
+    [[nodiscard]] Nanos output_latency() const override { return ALSA_LATENCY; }
+
+    [[nodiscard]] std::string full_name(const std::string& ownName) const override {
+        return std::to_string(snd_seq_client_id(seq_)) + ":" + ownName;
+    }
+
+    [[nodiscard]] std::vector<HostPortInfo> ports() const override {
+        std::vector<HostPortInfo> result;
+        snd_seq_client_info_t* client = nullptr;
+        snd_seq_port_info_t* port = nullptr;
+        snd_seq_client_info_alloca(&client);
+        snd_seq_port_info_alloca(&port);
+        snd_seq_client_info_set_client(client, -1);
+        while (snd_seq_query_next_client(seq_, client) >= 0) {
+            const int id = snd_seq_client_info_get_client(client);
+            if (id == snd_seq_client_id(seq_)) continue;
+            snd_seq_port_info_set_client(port, id);
+            snd_seq_port_info_set_port(port, -1);
+            while (snd_seq_query_next_port(seq_, port) >= 0) {
+                const unsigned caps = snd_seq_port_info_get_capability(port);
+                if (caps & SND_SEQ_PORT_CAP_NO_EXPORT) continue;
+                HostPortInfo info;
+                info.client = id;
+                info.clientName = snd_seq_client_info_get_name(client);
+                info.port = snd_seq_port_info_get_port(port);
+                info.portName = snd_seq_port_info_get_name(port);
+                info.canSendTo = (caps & SND_SEQ_PORT_CAP_WRITE) && (caps & SND_SEQ_PORT_CAP_SUBS_WRITE);
+                info.canReceiveFrom = (caps & SND_SEQ_PORT_CAP_READ) && (caps & SND_SEQ_PORT_CAP_SUBS_READ);
+                result.push_back(std::move(info));
+            }
+        }
+        return result;
+    }
+
+    void send_event(AlsaOut& out, const std::uint8_t* bytes, std::size_t size, Nanos due) {
+        snd_seq_event_t event;
+        snd_seq_ev_clear(&event);
+        snd_midi_event_reset_encode(out.encoder);
+        const long used = snd_midi_event_encode(out.encoder, bytes, static_cast<long>(size), &event);
+        if (used <= 0 || event.type == SND_SEQ_EVENT_NONE) {
+            ++out.droppedCount;  // nothing the sequencer can carry (an undefined status)
+            return;
+        }
+        snd_seq_ev_set_source(&event, out.port);
+        snd_seq_ev_set_subs(&event);
+        const Nanos at = std::max<Nanos>(0, due - queueZero_);
+        snd_seq_real_time_t time{static_cast<unsigned>(at / NS_PER_S),
+                                 static_cast<unsigned>(at % NS_PER_S)};
+        snd_seq_ev_schedule_real(&event, queue_, 0, &time);
+        if (snd_seq_event_output(seq_, &event) < 0 || snd_seq_drain_output(seq_) < 0) {
+            ++out.droppedCount;
+            snd_seq_drop_output(seq_);
+        }
+    }
+
+private:
+    void read_loop() {
+        const int count = snd_seq_poll_descriptors_count(seq_, POLLIN);
+        std::vector<pollfd> fds(static_cast<std::size_t>(count) + 1);
+        snd_seq_poll_descriptors(seq_, fds.data(), static_cast<unsigned>(count), POLLIN);
+        fds[static_cast<std::size_t>(count)] = {stopFd_, POLLIN, 0};
+        std::uint8_t bytes[CODER_BYTES];
+        while (true) {
+            if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
+            if (fds.back().revents & POLLIN) return;
+            snd_seq_event_t* event = nullptr;
+            bool any = false;
+            while (snd_seq_event_input(seq_, &event) >= 0 && event) {
+                const Nanos arrived = monotonic_now();
+                const long size = snd_midi_event_decode(decoder_, bytes, sizeof bytes, event);
+                if (size > 0) {
+                    for (const auto& in : ins_) {
+                        if (in.port == event->dest.port) {
+                            in.handler->host_bytes(bytes, static_cast<std::size_t>(size), arrived);
+                            any = true;
+                        }
+                    }
+                }
+                if (snd_seq_event_input_pending(seq_, 0) <= 0) break;
+            }
+            if (any)
+                for (const auto& in : ins_) in.handler->host_flush();
+        }
+    }
+
+    snd_seq_t* seq_;
+    int queue_;
+    Nanos queueZero_ = 0;  // CLOCK_MONOTONIC at queue time 0
+    std::vector<std::unique_ptr<AlsaOut>> outs_;
+    std::vector<AlsaIn> ins_;
+    snd_midi_event_t* decoder_ = nullptr;
+    int stopFd_ = -1;
+    std::thread reader_;
+};
+
+void AlsaOut::send(const std::uint8_t* bytes, std::size_t size, Nanos due) {
+    backend->send_event(*this, bytes, size, due);
+}
+
+}  // namespace
+
+std::unique_ptr<HostMidiBackend> open_alsa_backend(std::string& error) {
+    snd_lib_error_set_handler(&quiet_alsa_errors);
+    snd_seq_t* seq = nullptr;
+    if (const int rc = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0); rc < 0) {
+        error = "ALSA sequencer: cannot open /dev/snd/seq: " + std::string(snd_strerror(rc));
+        return nullptr;
+    }
+    snd_seq_set_client_name(seq, OWN_CLIENT_NAME);
+    const int queue = snd_seq_alloc_named_queue(seq, OWN_CLIENT_NAME);
+    if (queue < 0) {
+        error = alsa_error("cannot allocate a queue", queue);
+        snd_seq_close(seq);
+        return nullptr;
+    }
+    return std::make_unique<AlsaBackend>(seq, queue);
+}
+
+}  // namespace vantor

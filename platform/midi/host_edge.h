@@ -1,0 +1,99 @@
+// The pieces between the card's jacks (machine thread, machine time) and a host MIDI port
+// (host threads, CLOCK_MONOTONIC). They take the port and the clock mapping as plain values,
+// so the tests drive them with a fake port and no machine.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "machine/midi_wire.h"
+#include "machine/scheduler.h"
+#include "midi/host_port.h"
+#include "midi/midi_framer.h"
+#include "midi/midi_settings.h"
+#include "midi/spsc_ring.h"
+
+namespace vantor {
+
+// The card's MIDI OUT to a host port: bytes framed into messages, each sent to play at the
+// time its first byte left the card plus the back end's constant latency.
+class HostOutSink final : public MidiByteSink {
+public:
+    // `machineToHost`: add to a machine time to get CLOCK_MONOTONIC.
+    HostOutSink(HostOutPort& port, Nanos machineToHost, Nanos latency);
+    void midi_byte(std::uint8_t byte, Nanos start) override { framer_.feed(byte, start); }
+    [[nodiscard]] const MidiFramer& framer() const { return framer_; }
+
+private:
+    HostOutPort& port_;
+    Nanos shift_;
+    MidiFramer framer_;
+};
+
+// The card's metronome to a host port: a short note per click.
+class HostMetronomeSink final : public MetronomeSink {
+public:
+    // How long a click note sounds before its note off.
+    static constexpr Nanos CLICK_LENGTH = 30 * NS_PER_MS;
+    HostMetronomeSink(HostOutPort& port, Nanos machineToHost, Nanos latency, MetronomeNotes notes);
+    void metronome_click(bool accent, Nanos at) override;
+
+private:
+    HostOutPort& port_;
+    Nanos shift_;
+    MetronomeNotes notes_;
+};
+
+// The last resort the user asks for by name: the terminal's bell on standard error.
+class BellMetronomeSink final : public MetronomeSink {
+public:
+    explicit BellMetronomeSink(int fd) : fd_(fd) {}
+    void metronome_click(bool accent, Nanos at) override;
+
+private:
+    int fd_;
+};
+
+// Host MIDI input to the card's MIDI IN. Host threads push (byte, arrival) into a lock-free
+// queue and wake the machine; the machine thread drains it and hands the bytes to the card as
+// a wire would: in order, each at least MIDI_BYTE_TIME after the one before, never before
+// its arrival, and never ahead of the machine clock (a byte due later waits on a timer).
+class HostInputFeed final : public HostInputHandler {
+public:
+    struct Stamped {
+        std::uint8_t byte = 0;
+        Nanos arrived = 0;  // CLOCK_MONOTONIC
+    };
+    // A host that delivers in bursts (a System Exclusive dump, a JACK period's worth) can get
+    // ahead of the 31250-baud wire; 8192 bytes is 2.6 s of a full wire.
+    static constexpr std::size_t QUEUE_SIZE = 8192;
+
+    // `hostToMachine` converts a CLOCK_MONOTONIC stamp; `wake` is called on the host thread
+    // after a batch was queued (the machine's Wakeup::notify).
+    HostInputFeed(Scheduler& scheduler, MidiByteSink& cardIn, std::function<Nanos(Nanos)> hostToMachine,
+                  std::function<void()> wake);
+
+    // Host thread.
+    void host_bytes(const std::uint8_t* bytes, std::size_t size, Nanos arrivedMonotonic) override;
+    void host_flush() override;
+
+    // Machine thread: take what the host queued, deliver what is due at `now`.
+    void drain(Nanos now);
+
+    [[nodiscard]] std::size_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+    void deliver_due(Nanos now);
+
+    Scheduler& scheduler_;
+    MidiByteSink& cardIn_;
+    std::function<Nanos(Nanos)> hostToMachine_;
+    std::function<void()> wake_;
+    SpscQueue<Stamped, QUEUE_SIZE> queue_;
+    std::atomic<std::size_t> dropped_{0};
+    std::deque<std::pair<std::uint8_t, Nanos>> onWire_;  // machine thread: bytes with wire times
+    Nanos lastStart_ = -MIDI_BYTE_TIME;
+    Timer nextByte_;
+};
+
+}  // namespace vantor

@@ -1,0 +1,222 @@
+#include "midi/host_midi.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "machine/machine.h"
+#include "midi/host_edge.h"
+
+namespace vantor {
+namespace {
+
+// Everything one card's host connection is made of, owned by the machine. Its shutdown stops
+// the host threads before anything they call into goes away.
+class HostMidiLink final : public MachinePart, public InputSource {
+public:
+    explicit HostMidiLink(Machine& machine) : machine_(machine) {}
+    ~HostMidiLink() override { HostMidiLink::shutdown(); }
+
+    void drain(Nanos now) override {
+        if (feed) feed->drain(now);
+    }
+    void shutdown() override {
+        if (registered) machine_.remove_input_source(this);
+        registered = false;
+        if (backend) backend->stop();
+    }
+
+    std::unique_ptr<HostMidiBackend> backend;
+    std::unique_ptr<HostOutSink> out;
+    std::unique_ptr<HostInputFeed> feed;
+    std::unique_ptr<MetronomeSink> metronome;
+    bool registered = false;
+
+private:
+    Machine& machine_;
+};
+
+// MIDI OUT to MIDI IN. Each byte reaches MIDI IN with the time it left MIDI OUT, handed over
+// from a timer rather than from inside the card's own output, so the card never sees its
+// input while it is still sending.
+class LoopCable final : public MachinePart, public MidiByteSink {
+public:
+    LoopCable(Scheduler& scheduler, MidiByteSink& cardIn)
+        : cardIn_(cardIn), timer_(scheduler, [this](Nanos due) { deliver(due); }) {}
+    void midi_byte(std::uint8_t byte, Nanos start) override {
+        onCable_.emplace_back(byte, start);
+        if (!timer_.armed()) timer_.arm(start);
+    }
+
+private:
+    void deliver(Nanos due) {
+        while (!onCable_.empty() && onCable_.front().second <= due) {
+            const auto [byte, start] = onCable_.front();
+            onCable_.pop_front();
+            cardIn_.midi_byte(byte, start);
+        }
+        if (!onCable_.empty()) timer_.arm(onCable_.front().second);
+    }
+    MidiByteSink& cardIn_;
+    std::deque<std::pair<std::uint8_t, Nanos>> onCable_;
+    Timer timer_;
+};
+
+std::string describe_port(const HostMidiBackend& backend, const char* ownName,
+                          const std::string& connected, const char* arrow) {
+    std::string text = "\"" + backend.full_name(ownName) + "\"";
+    if (!connected.empty()) text += std::string(" ") + arrow + " " + connected;
+    return text;
+}
+
+bool names_a_port(const HostMidiSettings& s) {
+    return !s.midiOut.empty() || !s.midiIn.empty() ||
+           (s.metronome == MetronomeMode::port && !s.metronomePort.empty());
+}
+
+}  // namespace
+
+bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
+                           const HostMidiSettings& settings, const BackendOpener& open,
+                           std::string& error, std::string& notice) {
+    auto link = std::make_unique<HostMidiLink>(machine);
+    const Nanos machineToHost = -machine.host_to_machine(0);
+
+    std::string alsaWhy, jackWhy;
+    if (settings.backend == MidiBackendChoice::alsa) {
+        link->backend = open(MidiBackendChoice::alsa, error);
+        if (!link->backend) return false;
+    } else if (settings.backend == MidiBackendChoice::jack) {
+        link->backend = open(MidiBackendChoice::jack, error);
+        if (!link->backend) return false;
+    } else if (settings.backend == MidiBackendChoice::automatic) {
+        link->backend = open(MidiBackendChoice::alsa, alsaWhy);
+        if (!link->backend) link->backend = open(MidiBackendChoice::jack, jackWhy);
+        if (!link->backend && names_a_port(settings)) {
+            error = "a MIDI port is named but there is no host MIDI system (" + alsaWhy + "; " +
+                    jackWhy + ")";
+            return false;
+        }
+    }
+
+    if (settings.metronome == MetronomeMode::bell) {
+        link->metronome = std::make_unique<BellMetronomeSink>(STDERR_FILENO);
+    }
+
+    if (!link->backend) {
+        notice = settings.backend == MidiBackendChoice::none
+                     ? "MIDI is off (VANTOR_MIDI=none): the card's MIDI jacks are not connected"
+                     : "no host MIDI system (no ALSA sequencer, no JACK server): the card's MIDI "
+                       "jacks are not connected";
+        if (link->metronome) {
+            jacks.addMetronome(link->metronome.get());
+            notice += "; metronome: terminal bell";
+        }
+        machine.own(std::move(link));
+        return true;
+    }
+
+    HostMidiBackend& backend = *link->backend;
+    HostOutPort* outPort = backend.open_output(OWN_OUT_NAME, settings.midiOut, error);
+    if (!outPort) return false;
+    if (jacks.cardIn) {
+        link->feed = std::make_unique<HostInputFeed>(
+            machine.scheduler(), *jacks.cardIn,
+            [&machine](Nanos monotonic) { return machine.host_to_machine(monotonic); },
+            [&machine] { machine.wakeup().notify(); });
+        if (!backend.open_input(OWN_IN_NAME, settings.midiIn, link->feed.get(), error)) return false;
+    }
+    HostOutPort* metronomePort = nullptr;
+    if (settings.metronome == MetronomeMode::port) {
+        metronomePort = backend.open_output(OWN_METRONOME_NAME, settings.metronomePort, error);
+        if (!metronomePort) return false;
+    }
+    if (!backend.start(error)) return false;
+
+    const Nanos latency = backend.output_latency();
+    link->out = std::make_unique<HostOutSink>(*outPort, machineToHost, latency);
+    jacks.addOut(link->out.get());
+    if (metronomePort) {
+        link->metronome = std::make_unique<HostMetronomeSink>(*metronomePort, machineToHost,
+                                                              latency, settings.notes);
+    }
+    if (link->metronome) jacks.addMetronome(link->metronome.get());
+    if (link->feed) {
+        machine.add_input_source(link.get());
+        link->registered = true;
+    }
+
+    notice = "MIDI via " + backend.name() + ": MIDI OUT " +
+             describe_port(backend, OWN_OUT_NAME, settings.midiOut, "->");
+    if (link->feed) {
+        notice += ", MIDI IN " + describe_port(backend, OWN_IN_NAME, settings.midiIn, "<-");
+    }
+    if (metronomePort) {
+        notice += ", metronome " +
+                  describe_port(backend, OWN_METRONOME_NAME, settings.metronomePort, "->");
+    } else {
+        notice += settings.metronome == MetronomeMode::bell ? ", metronome: terminal bell"
+                                                            : ", metronome off";
+    }
+    machine.own(std::move(link));
+    return true;
+}
+
+bool attach_host_midi(Machine& machine, const MidiJackEnds& jacks, std::string& error) {
+    HostMidiSettings settings;
+    if (!read_host_midi_settings([](const char* name) { return std::getenv(name); }, settings,
+                                 error))
+        return false;
+    std::string notice;
+    const BackendOpener open = [](MidiBackendChoice which, std::string& why) {
+        return which == MidiBackendChoice::alsa ? open_alsa_backend(why) : open_jack_backend(why);
+    };
+    if (!attach_host_midi_with(machine, jacks, settings, open, error, notice)) return false;
+    std::fprintf(stderr, "vantor: %s\n", notice.c_str());
+    return true;
+}
+
+void attach_cable(Machine& machine, const MidiJackEnds& jacks) {
+    if (!jacks.cardIn) return;
+    auto cable = std::make_unique<LoopCable>(machine.scheduler(), *jacks.cardIn);
+    jacks.addOut(cable.get());
+    machine.own(std::move(cable));
+}
+
+int list_host_midi_ports(std::ostream& out) {
+    int systems = 0;
+    std::string why;
+    if (auto alsa = open_alsa_backend(why)) {
+        ++systems;
+        out << "ALSA sequencer ports (VANTOR_MIDI=alsa; name one as client:port):\n";
+        for (const HostPortInfo& port : alsa->ports()) {
+            char line[256];
+            std::snprintf(line, sizeof line, " %3d:%-3d  %-32s %-32s %s\n", port.client, port.port,
+                          port.clientName.c_str(), port.portName.c_str(),
+                          port.canSendTo && port.canReceiveFrom ? "in/out"
+                          : port.canSendTo                      ? "takes MIDI"
+                          : port.canReceiveFrom                 ? "gives MIDI"
+                                                                : "");
+            out << line;
+        }
+    } else {
+        out << why << "\n";
+    }
+    why.clear();
+    if (auto jack = open_jack_backend(why)) {
+        ++systems;
+        out << "JACK MIDI ports (VANTOR_MIDI=jack; name one by its full name):\n";
+        for (const HostPortInfo& port : jack->ports()) {
+            out << "  " << port.portName
+                << (port.canSendTo ? "  (takes MIDI)" : port.canReceiveFrom ? "  (gives MIDI)" : "")
+                << "\n";
+        }
+    } else {
+        out << why << "\n";
+    }
+    return systems > 0 ? 0 : 1;
+}
+
+}  // namespace vantor

@@ -1,0 +1,72 @@
+// The small interface every host MIDI system sits behind (ALSA sequencer, JACK, a fake in the
+// tests): ports of our own, optionally connected to a named port, whole messages out at a host
+// time, bytes in with their arrival time. Host times are CLOCK_MONOTONIC nanoseconds. Library
+// errors stop here and become false plus one line in `error`.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "machine/time.h"
+#include "midi/port_select.h"
+
+namespace vantor {
+
+// Receives MIDI input on a host thread (ALSA's input thread, JACK's process callback). Must
+// not block; it only queues.
+class HostInputHandler {
+public:
+    virtual ~HostInputHandler() = default;
+    virtual void host_bytes(const std::uint8_t* bytes, std::size_t size, Nanos arrivedMonotonic) = 0;
+    // After a batch of host_bytes calls: wake whoever consumes them.
+    virtual void host_flush() = 0;
+};
+
+class HostOutPort {
+public:
+    virtual ~HostOutPort() = default;
+    // A whole message (status included) to play at `dueMonotonic`; one in the past plays at
+    // once. Called on the machine thread, with times that never decrease. Never blocks.
+    virtual void send(const std::uint8_t* bytes, std::size_t size, Nanos dueMonotonic) = 0;
+    // Messages dropped because the host could not take them (queue full, too big).
+    [[nodiscard]] virtual std::size_t dropped() const = 0;
+};
+
+class HostMidiBackend {
+public:
+    virtual ~HostMidiBackend() = default;
+    [[nodiscard]] virtual std::string name() const = 0;  // "ALSA sequencer", "JACK"
+
+    // Ports of our own named `ownName`. `connectTo` / `connectFrom` is a port named the
+    // back end's way, or empty. Connections are made by start(). The port lives as long as
+    // the back end.
+    virtual HostOutPort* open_output(const std::string& ownName, const std::string& connectTo,
+                                     std::string& error) = 0;
+    virtual bool open_input(const std::string& ownName, const std::string& connectFrom,
+                            HostInputHandler* handler, std::string& error) = 0;
+    // Starts delivery (threads, callbacks) and makes the connections asked for.
+    virtual bool start(std::string& error) = 0;
+    // Stops every host thread; no handler is called afterwards. Idempotent.
+    virtual void stop() = 0;
+
+    // The constant delay added to every outgoing message so that the host can place it at its
+    // exact time (see the implementations).
+    [[nodiscard]] virtual Nanos output_latency() const = 0;
+    // The full name by which other programs see our port `ownName`.
+    [[nodiscard]] virtual std::string full_name(const std::string& ownName) const = 0;
+
+    // Every MIDI port of the host system, for selection and listing.
+    [[nodiscard]] virtual std::vector<HostPortInfo> ports() const = 0;
+};
+
+// Each returns null with a one-line `error` when the system is not there.
+std::unique_ptr<HostMidiBackend> open_alsa_backend(std::string& error);
+std::unique_ptr<HostMidiBackend> open_jack_backend(std::string& error);
+
+// CLOCK_MONOTONIC in nanoseconds.
+Nanos monotonic_now();
+
+}  // namespace vantor

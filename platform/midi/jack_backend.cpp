@@ -1,0 +1,308 @@
+// JACK: one client "VANTOR" with MIDI ports of our own. Output goes through a lock-free ring
+// per port that the process callback drains; each message is written at the frame offset of
+// its due time inside the period that contains it, so a receiver sees it within about a frame
+// of when it was meant, one constant latency later. Input events are stamped with their own
+// frame time, not the time of the callback.
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "midi/host_port.h"
+#include "midi/midi_settings.h"
+#include "midi/midi_framer.h"
+#include "midi/spsc_ring.h"
+
+namespace vantor {
+namespace {
+
+// libjack reports problems by printing; keep its words for our one line instead.
+std::mutex gJackErrorMutex;
+std::string gJackLastError;
+void keep_jack_error(const char* message) {
+    std::lock_guard lock(gJackErrorMutex);
+    gJackLastError = message ? message : "";
+}
+void ignore_jack_info(const char*) {}
+
+std::string jack_open_error(jack_status_t status) {
+    if (status & JackServerFailed) return "JACK: no server is running (could not connect)";
+    if (status & JackNameNotUnique) return "JACK: the client name is taken";
+    if (status & JackVersionError) return "JACK: the server speaks another protocol version";
+    if (status & JackShmFailure) return "JACK: cannot reach the server's shared memory";
+    std::lock_guard lock(gJackErrorMutex);
+    return "JACK: cannot open a client" + (gJackLastError.empty() ? "" : ": " + gJackLastError);
+}
+
+// Room for what the machine can have in flight: it runs at most a few milliseconds ahead
+// of the wall clock and a wire carries 3125 bytes a second, so 64 KiB holds the largest
+// System Exclusive message many times over.
+constexpr std::size_t OUT_RING_BYTES = 64 * 1024;
+// A margin on top of one period for the machine thread's own wake-up delay: a byte stamped
+// at machine time t is only handed over when the machine thread runs, a little after t.
+constexpr Nanos WAKE_MARGIN = 1 * NS_PER_MS;
+
+struct JackOut final : HostOutPort {
+    jack_port_t* port = nullptr;
+    std::string ownName;
+    std::string connectTo;
+    SpscRecordRing ring{OUT_RING_BYTES};
+    std::atomic<std::size_t> droppedCount{0};
+    Nanos lastDue = 0;  // machine thread
+
+    void send(const std::uint8_t* bytes, std::size_t size, Nanos due) override {
+        lastDue = std::max(lastDue, due);  // the ring is drained in order: keep times in order
+        if (size == 0 || size > MidiFramer::SYSEX_MAX ||
+            !ring.push(lastDue, bytes, static_cast<std::uint32_t>(size)))
+            droppedCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    [[nodiscard]] std::size_t dropped() const override {
+        return droppedCount.load(std::memory_order_relaxed);
+    }
+};
+
+struct JackIn {
+    jack_port_t* port = nullptr;
+    std::string ownName;
+    std::string connectFrom;
+    HostInputHandler* handler = nullptr;
+};
+
+class JackBackend final : public HostMidiBackend {
+public:
+    explicit JackBackend(jack_client_t* client) : client_(client) {
+        jack_set_process_callback(client_, &JackBackend::process_entry, this);
+        jack_on_shutdown(client_, &JackBackend::shutdown_entry, this);
+        measure_clock_offset();
+    }
+    ~JackBackend() override {
+        stop();
+    }
+
+    [[nodiscard]] std::string name() const override { return "JACK"; }
+
+    HostOutPort* open_output(const std::string& ownName, const std::string& connectTo,
+                             std::string& error) override {
+        if (started_) {
+            error = "JACK: ports must be opened before start";
+            return nullptr;
+        }
+        auto out = std::make_unique<JackOut>();
+        out->port = jack_port_register(client_, ownName.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                       JackPortIsOutput, 0);
+        if (!out->port) {
+            error = "JACK: cannot create the port \"" + ownName + "\"";
+            return nullptr;
+        }
+        out->ownName = ownName;
+        out->connectTo = connectTo;
+        outs_.push_back(std::move(out));
+        return outs_.back().get();
+    }
+
+    bool open_input(const std::string& ownName, const std::string& connectFrom,
+                    HostInputHandler* handler, std::string& error) override {
+        if (started_) {
+            error = "JACK: ports must be opened before start";
+            return false;
+        }
+        JackIn in;
+        in.port = jack_port_register(client_, ownName.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                     JackPortIsInput, 0);
+        if (!in.port) {
+            error = "JACK: cannot create the port \"" + ownName + "\"";
+            return false;
+        }
+        in.ownName = ownName;
+        in.connectFrom = connectFrom;
+        in.handler = handler;
+        ins_.push_back(in);
+        return true;
+    }
+
+    bool start(std::string& error) override {
+        // Check the named ports before anything runs, so a typing error is one clear line.
+        const auto listing = ports();
+        for (const auto& out : outs_) {
+            if (!out->connectTo.empty() &&
+                !select_jack_port(listing, out->connectTo, PortUse::sendTo, error))
+                return false;
+        }
+        for (const auto& in : ins_) {
+            if (!in.connectFrom.empty() &&
+                !select_jack_port(listing, in.connectFrom, PortUse::receiveFrom, error))
+                return false;
+        }
+        if (jack_activate(client_) != 0) {
+            error = "JACK: cannot activate the client";
+            return false;
+        }
+        started_ = true;
+        for (const auto& out : outs_) {
+            if (out->connectTo.empty()) continue;
+            const int rc = jack_connect(client_, jack_port_name(out->port), out->connectTo.c_str());
+            if (rc != 0 && rc != EEXIST) {
+                error = "JACK: cannot connect to \"" + out->connectTo + "\"";
+                return false;
+            }
+        }
+        for (const auto& in : ins_) {
+            if (in.connectFrom.empty()) continue;
+            const int rc = jack_connect(client_, in.connectFrom.c_str(), jack_port_name(in.port));
+            if (rc != 0 && rc != EEXIST) {
+                error = "JACK: cannot connect from \"" + in.connectFrom + "\"";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void stop() override {
+        if (!client_) return;
+        if (started_ && !serverGone_.load()) jack_deactivate(client_);
+        jack_client_close(client_);
+        client_ = nullptr;
+    }
+
+    [[nodiscard]] Nanos output_latency() const override {
+        const jack_nframes_t rate = jack_get_sample_rate(client_);
+        const jack_nframes_t frames = jack_get_buffer_size(client_);
+        return static_cast<Nanos>(frames) * NS_PER_S / std::max<jack_nframes_t>(rate, 1) + WAKE_MARGIN;
+    }
+
+    [[nodiscard]] std::string full_name(const std::string& ownName) const override {
+        return std::string(jack_get_client_name(client_)) + ":" + ownName;
+    }
+
+    [[nodiscard]] std::vector<HostPortInfo> ports() const override {
+        std::vector<HostPortInfo> result;
+        const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
+        if (!names) return result;
+        for (const char** name = names; *name; ++name) {
+            jack_port_t* port = jack_port_by_name(client_, *name);
+            if (!port) continue;
+            HostPortInfo info;
+            info.portName = *name;
+            const char* colon = std::strchr(*name, ':');
+            info.clientName = colon ? std::string(*name, colon) : std::string(*name);
+            const int flags = jack_port_flags(port);
+            info.canSendTo = (flags & JackPortIsInput) != 0;
+            info.canReceiveFrom = (flags & JackPortIsOutput) != 0;
+            result.push_back(std::move(info));
+        }
+        jack_free(names);
+        return result;
+    }
+
+private:
+    // jack_get_time() and CLOCK_MONOTONIC may count from different origins; take the reading
+    // bracketed most tightly by two monotonic readings.
+    void measure_clock_offset() {
+        Nanos bestGap = NEVER;
+        for (int i = 0; i < 9; ++i) {
+            const Nanos before = monotonic_now();
+            const Nanos jackNs = static_cast<Nanos>(jack_get_time()) * NS_PER_US;
+            const Nanos after = monotonic_now();
+            if (after - before < bestGap) {
+                bestGap = after - before;
+                jackToMonotonic_ = (before + after) / 2 - jackNs;
+            }
+        }
+    }
+
+    static int process_entry(jack_nframes_t frames, void* self) {
+        static_cast<JackBackend*>(self)->process(frames);
+        return 0;
+    }
+    static void shutdown_entry(void* self) { static_cast<JackBackend*>(self)->serverGone_ = true; }
+
+    void process(jack_nframes_t frames) {
+        jack_nframes_t cycleFrame = 0;
+        jack_time_t cycleUs = 0, nextUs = 0;
+        float periodUs = 0;
+        if (jack_get_cycle_times(client_, &cycleFrame, &cycleUs, &nextUs, &periodUs) != 0) {
+            cycleFrame = jack_last_frame_time(client_);
+            cycleUs = jack_frames_to_time(client_, cycleFrame);
+            nextUs = jack_frames_to_time(client_, cycleFrame + frames);
+        }
+        const Nanos cycleStart = static_cast<Nanos>(cycleUs) * NS_PER_US + jackToMonotonic_;
+        const Nanos cycleEnd = std::max(cycleStart + 1,
+                                        static_cast<Nanos>(nextUs) * NS_PER_US + jackToMonotonic_);
+        for (auto& out : outs_) write_output(*out, frames, cycleStart, cycleEnd);
+        for (auto& in : ins_) read_input(in, frames, cycleFrame);
+    }
+
+    // Messages due before the end of this period go at the frame offset of their time (a late
+    // one at offset 0); later ones wait in the ring for their period.
+    static void write_output(JackOut& out, jack_nframes_t frames, Nanos cycleStart, Nanos cycleEnd) {
+        void* buffer = jack_port_get_buffer(out.port, frames);
+        jack_midi_clear_buffer(buffer);
+        jack_nframes_t lastOffset = 0;
+        while (const auto header = out.ring.front()) {
+            if (header->due >= cycleEnd) break;
+            jack_nframes_t offset = 0;
+            if (header->due > cycleStart) {
+                offset = static_cast<jack_nframes_t>((header->due - cycleStart) * frames /
+                                                     (cycleEnd - cycleStart));
+            }
+            offset = std::clamp(offset, lastOffset, frames - 1);
+            jack_midi_data_t* room = jack_midi_event_reserve(buffer, offset, header->size);
+            if (!room) {
+                if (header->size > jack_midi_max_event_size(buffer)) {
+                    // It can never fit this port's buffer: drop it rather than block the ring.
+                    std::uint8_t scratch[MidiFramer::SYSEX_MAX];
+                    out.ring.pop_into(scratch);
+                    out.droppedCount.fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
+                break;  // the period's buffer is full: the rest goes next period
+            }
+            out.ring.pop_into(room);
+            lastOffset = offset;
+        }
+    }
+
+    void read_input(JackIn& in, jack_nframes_t frames, jack_nframes_t cycleFrame) {
+        void* buffer = jack_port_get_buffer(in.port, frames);
+        const jack_nframes_t count = jack_midi_get_event_count(buffer);
+        if (count == 0) return;
+        for (jack_nframes_t i = 0; i < count; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+            const jack_time_t us = jack_frames_to_time(client_, cycleFrame + event.time);
+            in.handler->host_bytes(event.buffer, event.size,
+                                   static_cast<Nanos>(us) * NS_PER_US + jackToMonotonic_);
+        }
+        in.handler->host_flush();
+    }
+
+    jack_client_t* client_;
+    std::vector<std::unique_ptr<JackOut>> outs_;
+    std::vector<JackIn> ins_;
+    Nanos jackToMonotonic_ = 0;
+    bool started_ = false;
+    std::atomic<bool> serverGone_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<HostMidiBackend> open_jack_backend(std::string& error) {
+    jack_set_error_function(&keep_jack_error);
+    jack_set_info_function(&ignore_jack_info);
+    jack_status_t status{};
+    // Never start a server of our own: JACK is used only when the user runs one.
+    jack_client_t* client = jack_client_open(OWN_CLIENT_NAME, JackNoStartServer, &status);
+    if (!client) {
+        error = jack_open_error(status);
+        return nullptr;
+    }
+    return std::make_unique<JackBackend>(client);
+}
+
+}  // namespace vantor
