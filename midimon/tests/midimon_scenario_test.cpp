@@ -1,0 +1,246 @@
+// midimon run whole on scripted machines: the start-up texts, the decoded lines, the echo
+// at MIDI OUT, the address argument and the way out.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scenario/testing/scenario_run.h"
+
+namespace {
+
+using vantor::testing::run_scenario;
+using vantor::testing::ScenarioResult;
+
+// The start-up takes a little over 130 ms of machine time (the drain after the reset is a full
+// 65535-read wait), so scripts press the first key and send MIDI after that.
+const std::string PROMPT_KEY = "at 300 key Space\n";
+const std::string END_KEY = "at 5000 key Space\n";
+
+const std::string DEFAULT_HEAD =
+    "\nThe MPU-401 is on interrupt 2\n"
+    "\nMPU-401 version is 15, revision 10.\n\n"
+    "\nHit any key to view MIDI IN . . ."
+    "\n\n";
+
+const std::string FAILED =
+    "\nThe MPU-401 failed to initialize!\n"
+    "\nPlease turn off your computer to reset the MPU.\n\n";
+
+// Every byte of midi-out.txt in order, times dropped.
+std::vector<int> midi_out_bytes(const ScenarioResult& run) {
+    std::vector<int> bytes;
+    std::istringstream lines(run.trace("midi-out.txt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string time, hex;
+        words >> time;
+        while (words >> hex) bytes.push_back(std::stoi(hex, nullptr, 16));
+    }
+    return bytes;
+}
+
+// The card.txt lines without their times ("cmd FF", "ack", "get 15", ...).
+std::vector<std::string> card_exchanges(const ScenarioResult& run) {
+    std::vector<std::string> exchanges;
+    std::istringstream lines(run.trace("card.txt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto space = line.find(' ');
+        exchanges.push_back(space == std::string::npos ? line : line.substr(space + 1));
+    }
+    return exchanges;
+}
+
+// ---- the decoded lines ---------------------------------------------------------------------------
+
+TEST(MidimonRun, DecodesEveryKindOfMessage) {
+    const std::string script =
+        "card 330 irq 2 version 15 revision 10\n" + PROMPT_KEY +
+        "at 400 midi 3C 40\n"           // data before any status: nothing
+        "at 410 midi 90 3C 40 3E 40\n"  // running status
+        "at 420 midi 8F 00 7F\n"
+        "at 430 midi A2 40 10 B9 07 64 C5 0A DF 05\n"
+        "at 440 midi E5 00 40 E0 00 00 E0 7F 7F\n"
+        "at 450 midi F0 7E 01 F7\n"
+        "at 460 midi F1 35 F2 10 01 F3 05\n"
+        "at 470 midi 90 3C F6 F9 FD FF 40\n"  // ignored bytes inside a message
+        "at 480 midi F8 F8 FE FE FA FB FC\n" +
+        END_KEY;
+    const ScenarioResult run = run_scenario("midimon", script);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, DEFAULT_HEAD +
+                           "Note On            Channel  1    Note      60    Velocity  64\n"
+                           "Note On            Channel  1    Note      62    Velocity  64\n"
+                           "Note Off           Channel 16    Note       0    Velocity 127\n"
+                           "Poly Aftertouch    Channel  3    Note      64    Pressure  16\n"
+                           "Controller         Channel 10    Type       7    Value    100\n"
+                           "Program            Channel  6    Number    10\n"
+                           "Mono Aftertouch    Channel 16    Pressure   5\n"
+                           "Pitch Bend         Channel  6    Amount     0\n"
+                           "Pitch Bend         Channel  1    Amount -8192\n"
+                           "Pitch Bend         Channel  1    Amount  8191\n"
+                           "System Exclusive\n7E  01  \nEnd of Exclusive\n"
+                           "MIDI time code, Type 3, Data  5\n"
+                           "Song position pointer at 144 beats\n"
+                           "Song select, number 5\n"
+                           "Note On            Channel  1    Note      60    Velocity  64\n"
+                           "MIDI CLOCK    \r              \r"
+                           "ACTIVE SENSING\r              \r"
+                           "MIDI Start    \nMIDI Continue \nMIDI Stop     \n");
+}
+
+// A long System Exclusive dump in one burst, running status across bursts, and real-time
+// bytes in the middle of everything.
+TEST(MidimonRun, DumpAndRunningStatusAcrossBursts) {
+    std::string dump = "at 400 midi F0";
+    std::string hexShown;
+    for (int i = 0; i < 600; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", i % 128);
+        dump += std::string(" ") + hex;
+        hexShown += std::string(hex) + "  ";
+        if (i % 50 == 0) dump += " F8";
+    }
+    dump += " F7\n";
+    const std::string script = "card 330 irq 2 version 15 revision 10\n" + PROMPT_KEY + dump +
+                               "at 700 midi B0 40\n"
+                               "at 701 midi 7F\n"
+                               "at 702 midi 40 00\n" +
+                               END_KEY;
+    const ScenarioResult run = run_scenario("midimon", script);
+    // A clock every 50 bytes of the dump: the text blinks on and off between the hex bytes.
+    std::string expected = DEFAULT_HEAD + "System Exclusive\n";
+    for (int i = 0; i < 600; ++i) {
+        if (i % 50 == 0) expected += (i / 50) % 2 == 0 ? "MIDI CLOCK    \r" : "              \r";
+        expected += hexShown.substr(static_cast<std::size_t>(i) * 4, 4);
+    }
+    expected += "\nEnd of Exclusive\n"
+                "Controller         Channel  1    Type      64    Value    127\n"
+                "Controller         Channel  1    Type      64    Value      0\n";
+    EXPECT_EQ(run.out, expected);
+}
+
+// ---- the echo ---------------------------------------------------------------------------------------
+
+TEST(MidimonRun, EchoesEveryByteInOrderAtOnce) {
+    const std::vector<int> sent{0x90, 0x3C, 0x40, 0xF8, 0x3C, 0x00, 0xF0, 0x7E, 0x01, 0xF7,
+                                0xFE, 0x05, 0xF4, 0xFF, 0xE0, 0x00, 0x40};
+    std::string midi = "at 400 midi";
+    for (int b : sent) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", b);
+        midi += hex;
+    }
+    const ScenarioResult run = run_scenario("midimon", "card 330 irq 3 version 15 revision 10\n" + PROMPT_KEY +
+                                                           midi + "\n" + END_KEY);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<int> out = midi_out_bytes(run);
+    ASSERT_GE(out.size(), sent.size()) << run.trace("midi-out.txt");
+    EXPECT_EQ(std::vector<int>(out.begin(), out.begin() + static_cast<long>(sent.size())), sent);
+
+    // The echo starts as soon as the first byte is in, long before the main loop could matter:
+    // within two byte times of the input's start.
+    std::istringstream first(run.trace("midi-out.txt"));
+    double startMs = 0;
+    first >> startMs;
+    EXPECT_GE(startMs, 400.3);
+    EXPECT_LT(startMs, 401.0);
+}
+
+// Before the prompt is answered the callback is not installed and the card is not in UART
+// mode: nothing is echoed or shown.
+TEST(MidimonRun, NothingIsShownOrEchoedBeforeTheKey) {
+    const std::string script = "card 330 irq 2 version 15 revision 10\n"
+                               "at 200 midi 90 3C 40\n"
+                               "at 300 key Space\n"
+                               "at 400 midi 90 3E 40\n" +
+                               END_KEY;
+    const ScenarioResult run = run_scenario("midimon", script);
+    EXPECT_EQ(run.out, DEFAULT_HEAD + "Note On            Channel  1    Note      62    Velocity  64\n");
+    const std::vector<int> out = midi_out_bytes(run);
+    ASSERT_GE(out.size(), 3u);
+    EXPECT_EQ(std::vector<int>(out.begin(), out.begin() + 3), (std::vector<int>{0x90, 0x3E, 0x40}));
+}
+
+// ---- start-up outcomes --------------------------------------------------------------------------
+
+struct StartCase {
+    const char* name;
+    std::string machine;
+    std::vector<std::string> args;
+    std::string out;  // the whole standard output, key pressed at once and again at the end
+    bool monitors;    // the run reached the monitor loop (and ends through mpu_exit)
+};
+
+const StartCase START_CASES[] = {
+    {"no_card", "card 300 irq 5 version 15 revision 10\n", {}, FAILED, false},
+    {"mute_card", "card 330 mute\n", {}, FAILED, false},
+    {"no_line", "card 330 irq 0 version 15 revision 10\n", {},
+     "\nThe MPU-401 was found but no interrupts were detected.\n", false},
+    {"xt_line2", "pic single\ncard 330 irq 2 version 15 revision 10\n", {}, DEFAULT_HEAD, true},
+    {"at_line7_other_version", "card 330 irq 7 version 30 revision 1\n", {},
+     "\nThe MPU-401 is on interrupt 7\n\nMPU-401 version is 30, revision 1.\n\n"
+     "\nHit any key to view MIDI IN . . .\n\n",
+     true},
+    {"no_answer_shows_ffff", "card 330 noanswer\n", {},
+     "\nThe MPU-401 is on interrupt 2\n\nMPU-401 version is ffff, revision ffff.\n\n"
+     "\nHit any key to view MIDI IN . . .\n\n",
+     true},
+    // The address: the last argument, in hexadecimal.
+    {"address_argument", "card 300 irq 5 version 15 revision 10\n", {"300"},
+     "\nThe MPU-401 is on interrupt 5\n\nMPU-401 version is 15, revision 10.\n\n"
+     "\nHit any key to view MIDI IN . . .\n\n",
+     true},
+    {"last_argument_counts", "card 300 irq 5 version 15 revision 10\n", {"330", "300"},
+     "\nThe MPU-401 is on interrupt 5\n\nMPU-401 version is 15, revision 10.\n\n"
+     "\nHit any key to view MIDI IN . . .\n\n",
+     true},
+    {"earlier_arguments_do_not", "card 300 irq 5 version 15 revision 10\n", {"300", "330"}, FAILED, false},
+};
+
+class MidimonStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(MidimonStart, ShowsItsOutcome) {
+    const StartCase& c = GetParam();
+    const ScenarioResult run = run_scenario("midimon", c.machine + "at 300 key Space\nat 1000 key Space\n", c.args);
+    EXPECT_EQ(run.out, c.out);
+    const std::vector<std::string> card = card_exchanges(run);
+    if (c.monitors) {
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        // UART mode after the key; at the end mpu_exit's two resets, the first one unanswered
+        // as a card in UART mode does.
+        const std::vector<std::string> tail{"cmd 3F", "ack", "cmd FF", "cmd FF", "ack"};
+        ASSERT_GE(card.size(), tail.size());
+        EXPECT_EQ(std::vector<std::string>(card.end() - static_cast<long>(tail.size()), card.end()), tail);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MidimonStart, ::testing::ValuesIn(START_CASES),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(MidimonRun, AddressThatIsNotHexadecimalIsAUsageError) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"xyz"}, std::vector<std::string>{"300", "-p"}, std::vector<std::string>{"330h"}}) {
+        const ScenarioResult run = run_scenario("midimon", "at 300 key Space\n", args);
+        EXPECT_EQ(run.exitStatus, 2) << args.back();
+        EXPECT_NE(run.out.find("usage: midimon [address]"), std::string::npos) << run.out;
+        EXPECT_EQ(run.trace("card.txt"), "") << "no card was probed for " << args.back();
+    }
+}
+
+// An extended key at the prompt comes as two codes; both are taken, so the monitor does not
+// end at once on the second one.
+TEST(MidimonRun, ExtendedKeyAtThePromptIsTakenWhole) {
+    const std::string script = "card 330 irq 2 version 15 revision 10\n"
+                               "at 300 key F1\n"
+                               "at 400 midi 90 3C 40\n"
+                               "at 500 key Up\n";
+    const ScenarioResult run = run_scenario("midimon", script);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, DEFAULT_HEAD + "Note On            Channel  1    Note      60    Velocity  64\n");
+}
+
+}  // namespace
