@@ -1,0 +1,226 @@
+#include "screen/curses_screen.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+
+#include "screen/cp437.h"
+#include "screen/terminal_guard.h"
+#include "screen/text_attribute.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr int ROWS = 25;
+constexpr int COLUMNS = 80;
+
+// The glyphs are Unicode; ncursesw sends them in the locale's encoding, which must be UTF-8
+// for the box drawing to come out. A C locale is taken as "nobody chose", and UTF-8 is used.
+void choose_utf8_locale() {
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+short pair_for(const CellLook& look, int colourMode) {
+    if (colourMode == 16) return static_cast<short>(1 + look.background * 16 + look.foreground);
+    if (colourMode == 8) return static_cast<short>(1 + look.background * 8 + (look.foreground & 7));
+    return 0;
+}
+
+attr_t attributes_for(const CellLook& look, int colourMode) {
+    attr_t a = A_NORMAL;
+    if (look.blink) a |= A_BLINK;
+    if (look.underline) a |= A_UNDERLINE;
+    if (colourMode != 16 && (look.foreground & 8) && !look.hidden) a |= A_BOLD;
+    if (colourMode == 0 && look.background != 0) a |= A_REVERSE;
+    if (colourMode == 0 && look.hidden) a |= A_INVIS;
+    return a;
+}
+
+}  // namespace
+
+CursesScreen::~CursesScreen() { close(); }
+
+bool CursesScreen::open() {
+    if (screen_ != nullptr) return true;
+    std::FILE* out = nullptr;
+    tty_ = std::fopen("/dev/tty", "r+");
+    if (tty_ != nullptr) {
+        out = tty_;
+    } else if (isatty(STDOUT_FILENO)) {
+        out = stdout;
+    } else {
+        std::fputs("vantor: no terminal to show the screen on; running without one\n", stderr);
+        return false;
+    }
+    choose_utf8_locale();
+    screen_ = newterm(nullptr, out, out);
+    if (screen_ == nullptr) {
+        std::fputs("vantor: this terminal type is unknown (TERM); running without a screen\n", stderr);
+        if (tty_ != nullptr) std::fclose(tty_);
+        tty_ = nullptr;
+        return false;
+    }
+    fd_ = fileno(out);
+    terminal_guard::set_screen_fd(fd_);
+    set_term(screen_);
+    // The frontend reads the keyboard itself; ncurses must not look at the input, nor stop
+    // an update because keys are waiting.
+    typeahead(-1);
+    nonl();
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    colourMode_ = 0;
+    if (has_colors() && start_color() == OK) {
+        if (COLORS >= 16 && COLOR_PAIRS > 8 * 16) colourMode_ = 16;
+        else if (COLORS >= 8 && COLOR_PAIRS > 8 * 8) colourMode_ = 8;
+    }
+    for (int bg = 0; bg < 8 && colourMode_ != 0; ++bg) {
+        for (int fg = 0; fg < colourMode_; ++fg) {
+            CellLook look;
+            look.foreground = fg;
+            look.background = bg;
+            init_pair(pair_for(look, colourMode_), static_cast<short>(terminal_colour(fg)),
+                      static_cast<short>(terminal_colour(bg)));
+        }
+    }
+    valid_ = false;
+    cursorVisibility_ = -1;
+    return true;
+}
+
+void CursesScreen::close() {
+    if (screen_ == nullptr) return;
+    set_term(screen_);
+    curs_set(1);
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    terminal_guard::set_screen_fd(-1);
+    if (tty_ != nullptr) std::fclose(tty_);
+    tty_ = nullptr;
+    fd_ = -1;
+}
+
+void CursesScreen::suspend() {
+    if (screen_ == nullptr) return;
+    def_prog_mode();
+    curs_set(1);
+    endwin();
+    terminal_guard::set_screen_fd(-1);
+}
+
+void CursesScreen::resume() {
+    if (screen_ == nullptr) return;
+    reset_prog_mode();
+    terminal_guard::set_screen_fd(fd_);
+    clearok(curscr, TRUE);
+    valid_ = false;
+    cursorVisibility_ = -1;
+}
+
+void CursesScreen::resized() {
+    if (screen_ == nullptr) return;
+    winsize size{};
+    if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resizeterm(size.ws_row, size.ws_col);
+    }
+    clearok(curscr, TRUE);
+    valid_ = false;
+    tooSmallShown_ = false;
+    cursorVisibility_ = -1;
+}
+
+void CursesScreen::show_too_small() {
+    if (tooSmallShown_) return;
+    erase();
+    const std::string lines[] = {
+        "The screen needs 80 columns and 25 rows;",
+        "this terminal has " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
+        "Please make it larger.",
+    };
+    const int top = LINES > 3 ? (LINES - 3) / 2 : 0;
+    for (int i = 0; i < 3; ++i) {
+        const int width = static_cast<int>(lines[i].size());
+        mvaddnstr(top + i, COLS > width ? (COLS - width) / 2 : 0, lines[i].c_str(), COLS);
+    }
+    curs_set(0);
+    cursorVisibility_ = 0;
+    refresh();
+    tooSmallShown_ = true;
+    valid_ = false;
+}
+
+void CursesScreen::set_cursor(const ScreenState& state) {
+    // Programs hide the cursor with start line bit 5, with a start below the end, or by
+    // parking it off the screen.
+    const bool onScreen = state.cursorRow >= 0 && state.cursorRow < ROWS && state.cursorColumn >= 0 &&
+                          state.cursorColumn < COLUMNS;
+    const bool hidden = (state.cursorStart & 0x20) != 0 || state.cursorStart > state.cursorEnd || !onScreen;
+    // A cursor that starts near the top of the cell is a block; the normal one is an underline.
+    const int visibility = hidden ? 0 : (state.cursorStart <= 2 ? 2 : 1);
+    if (visibility != cursorVisibility_) {
+        curs_set(visibility);
+        cursorVisibility_ = visibility;
+    }
+    if (onScreen) move(state.cursorRow, state.cursorColumn);
+    cursorRow_ = state.cursorRow;
+    cursorColumn_ = state.cursorColumn;
+}
+
+bool CursesScreen::draw(const ScreenState& state, bool full) {
+    if (screen_ == nullptr || state.cells == nullptr) return false;
+    set_term(screen_);
+    if (LINES < ROWS || COLS < COLUMNS) {
+        const bool first = !tooSmallShown_;
+        show_too_small();
+        return first;
+    }
+    if (tooSmallShown_) {
+        erase();
+        tooSmallShown_ = false;
+        full = true;
+    }
+    const std::uint8_t mono = state.monochrome ? 1 : 0;
+    if (!valid_ || mono != shownMonochrome_) full = true;
+
+    bool changed = false;
+    const auto& cells = *state.cells;
+    for (int i = 0; i < ROWS * COLUMNS; ++i) {
+        if (!full && cells[i] == shown_[i]) continue;
+        const auto character = static_cast<std::uint8_t>(cells[i] & 0xFF);
+        const auto attribute = static_cast<std::uint8_t>(cells[i] >> 8);
+        CellLook look = state.monochrome ? mono_cell_look(attribute) : colour_cell_look(attribute);
+        if (look.hidden) look.foreground = look.background;
+        const wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(character)), L'\0'};
+        cchar_t cell;
+        setcchar(&cell, text, attributes_for(look, colourMode_), pair_for(look, colourMode_), nullptr);
+        // Writing the bottom right cell reports an error (the cursor cannot advance past it),
+        // but the cell is drawn.
+        mvadd_wch(i / COLUMNS, i % COLUMNS, &cell);
+        shown_[i] = cells[i];
+        changed = true;
+    }
+    valid_ = true;
+    shownMonochrome_ = mono;
+
+    const bool cursorMoved = state.cursorRow != cursorRow_ || state.cursorColumn != cursorColumn_;
+    const int visibilityBefore = cursorVisibility_;
+    set_cursor(state);
+    if (changed || cursorMoved || cursorVisibility_ != visibilityBefore) {
+        refresh();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vantor

@@ -1,0 +1,255 @@
+#include "screen/terminal_frontend.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "machine/machine.h"
+#include "screen/curses_screen.h"
+#include "screen/key_decoder.h"
+#include "screen/terminal_guard.h"
+
+namespace vantor {
+
+namespace {
+
+// At most this often the screen is sent to the terminal: about the rate a user can follow,
+// and what a slow link can carry.
+constexpr Nanos DRAW_INTERVAL = NS_PER_S / 60;
+// Without a wake-up from the idle wait, the keyboard is looked at this often while the
+// program is busy; a key waits at most this long, and a busy loop does not pay for a system
+// call at every port access.
+constexpr Nanos INPUT_CHECK_INTERVAL = 1 * NS_PER_MS;
+
+// Set by the signal handlers, read by the machine thread.
+volatile std::sig_atomic_t pendingSignal = 0;
+volatile std::sig_atomic_t resizePending = 0;
+volatile std::sig_atomic_t shellRunning = 0;
+Wakeup* signalWakeup = nullptr;
+
+void on_signal(int sig) {
+    if (sig == SIGWINCH) {
+        resizePending = 1;
+    } else {
+        // While the DOS shell has the terminal, Ctrl-C is the shell's business.
+        if (sig == SIGINT && shellRunning) return;
+        if (pendingSignal != 0) {
+            // The machine has not come round to the first one: it is stuck. End now.
+            terminal_guard::restore_now();
+            _exit(128 + sig);
+        }
+        pendingSignal = sig;
+    }
+    if (signalWakeup != nullptr) signalWakeup->notify();
+}
+
+constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
+
+Nanos monotonic_now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<Nanos>(ts.tv_sec) * NS_PER_S + ts.tv_nsec;
+}
+
+class TerminalFrontend final : public Frontend {
+public:
+    ~TerminalFrontend() override { stop(); }
+
+    void start(Machine& machine) override {
+        machine_ = &machine;
+        stopped_ = false;
+        terminal_guard::install_safety_net();
+        inputTerminal_ = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &originalModes_) == 0;
+        if (inputTerminal_) {
+            terminal_guard::remember_modes(STDIN_FILENO, originalModes_);
+            take_keyboard();
+        }
+        signalWakeup = &machine.wakeup();
+        for (int i = 0; i < 4; ++i) {
+            struct sigaction action {};
+            action.sa_handler = on_signal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            sigaction(HANDLED_SIGNALS[i], &action, &previousActions_[i]);
+        }
+    }
+
+    void stop() override {
+        if (stopped_ || machine_ == nullptr) return;
+        stopped_ = true;
+        screen_.close();
+        if (inputTerminal_) tcsetattr(STDIN_FILENO, TCSANOW, &originalModes_);
+        terminal_guard::forget();
+        for (int i = 0; i < 4; ++i) sigaction(HANDLED_SIGNALS[i], &previousActions_[i], nullptr);
+        signalWakeup = nullptr;
+        std::fflush(stdout);
+    }
+
+    void poll(Nanos now) override {
+        if (stopped_ || ending_) return;
+        if (pendingSignal != 0) end_on_signal();
+        if (resizePending) {
+            resizePending = 0;
+            screen_.resized();
+            drawDue_ = 0;
+        }
+        if (checkInput_ || now >= nextInputCheck_) read_input(now);
+        decoder_.expire(now);
+        auto& keyboard = machine_->bios().keyboard;
+        while (decoder_.has_key() && !keyboard.full()) {
+            keyboard.push(decoder_.front());
+            decoder_.pop();
+        }
+        if (machine_->video_used() && !suspended_) {
+            mayHaveChanged_ = true;
+            if (monotonic_now() >= drawDue_) draw(false);
+        }
+    }
+
+    [[nodiscard]] Nanos next_due() const override {
+        Nanos due = decoder_.deadline();
+        if (mayHaveChanged_ && !suspended_) {
+            const Nanos drawAt = machine_->host_to_machine(drawDue_);
+            if (drawAt < due) due = drawAt;
+        }
+        return due;
+    }
+
+    [[nodiscard]] int input_fd() const override {
+        // Asked for the idle wait: the keyboard is looked at again as soon as the wait ends,
+        // whatever woke it. While the DOS shell has the terminal, its keys are the shell's.
+        checkInput_ = true;
+        return inputOpen_ && !suspended_ ? STDIN_FILENO : -1;
+    }
+
+    void refresh(bool force) override {
+        if (stopped_ || suspended_ || machine_ == nullptr || !machine_->video_used()) return;
+        if (force || monotonic_now() >= drawDue_) draw(force);
+        else mayHaveChanged_ = true;
+    }
+
+    void suspend() override {
+        if (stopped_ || suspended_) return;
+        suspended_ = true;
+        shellRunning = 1;
+        screen_.suspend();
+        if (inputTerminal_) tcsetattr(STDIN_FILENO, TCSANOW, &originalModes_);
+        std::fflush(stdout);
+    }
+
+    void resume() override {
+        if (stopped_ || !suspended_) return;
+        if (inputTerminal_) take_keyboard();
+        screen_.resume();
+        shellRunning = 0;
+        suspended_ = false;
+        if (machine_->video_used()) draw(true);
+    }
+
+private:
+    // Single keys, no echo, no line editing; Ctrl-C still interrupts. Ctrl-Z and Ctrl-\ are
+    // keys like any other, as on the PC (stopping the program would leave the card and the
+    // terminal as they are), and Ctrl-S/Ctrl-Q do not stop the output.
+    void take_keyboard() {
+        termios modes = originalModes_;
+        modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
+        modes.c_lflag |= ISIG;
+        modes.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP));
+        modes.c_cc[VMIN] = 1;
+        modes.c_cc[VTIME] = 0;
+        modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+        modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    }
+
+    void read_input(Nanos now) {
+        checkInput_ = false;
+        nextInputCheck_ = now + INPUT_CHECK_INTERVAL;
+        if (!inputOpen_ || suspended_) return;
+        // Room for a pasted line in one go; more is read at the next check.
+        for (int round = 0; round < 16; ++round) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) return;
+            if ((p.revents & POLLIN) == 0) {
+                if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) inputOpen_ = false;
+                return;
+            }
+            char bytes[256];
+            const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+            if (n <= 0) {
+                // End of input (a file or pipe ran out, the terminal hung up): nothing more
+                // will come, and a readable descriptor at end of file must not keep waking
+                // the idle wait.
+                if (n == 0 || (errno != EINTR && errno != EAGAIN)) inputOpen_ = false;
+                return;
+            }
+            decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now);
+            if (static_cast<std::size_t>(n) < sizeof bytes) return;
+        }
+    }
+
+    void draw(bool force) {
+        if (!screen_.is_open()) {
+            if (screenFailed_ || !screen_.open()) {
+                screenFailed_ = true;
+                mayHaveChanged_ = false;
+                drawDue_ = NEVER;
+                return;
+            }
+            force = true;
+        }
+        const Bios& bios = machine_->bios();
+        ScreenState state;
+        state.cells = &machine_->shown_screen();
+        state.monochrome = bios.monochrome;
+        state.cursorRow = bios.cursorRow;
+        state.cursorColumn = bios.cursorColumn;
+        state.cursorStart = bios.cursorStart;
+        state.cursorEnd = bios.cursorEnd;
+        screen_.draw(state, force);
+        mayHaveChanged_ = false;
+        drawDue_ = monotonic_now() + DRAW_INTERVAL;
+    }
+
+    // SIGINT, SIGTERM or SIGHUP: the user (or the system) ends the program as Ctrl-Break ends
+    // a DOS program: no exit chain of its own, but the machine's parts shut down and the
+    // terminal comes back, and the status says which signal it was.
+    [[noreturn]] void end_on_signal() {
+        ending_ = true;
+        const int sig = pendingSignal;
+        stop();
+        machine_->shutdown();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(128 + sig);
+    }
+
+    Machine* machine_ = nullptr;
+    CursesScreen screen_;
+    KeyDecoder decoder_;
+    termios originalModes_{};
+    struct sigaction previousActions_[4] {};
+    bool inputTerminal_ = false;
+    bool inputOpen_ = true;
+    bool stopped_ = true;
+    bool ending_ = false;
+    bool suspended_ = false;
+    bool screenFailed_ = false;
+    bool mayHaveChanged_ = false;
+    mutable bool checkInput_ = true;
+    Nanos nextInputCheck_ = 0;
+    Nanos drawDue_ = 0;  // CLOCK_MONOTONIC
+};
+
+}  // namespace
+
+std::unique_ptr<Frontend> make_terminal_frontend() { return std::make_unique<TerminalFrontend>(); }
+
+}  // namespace vantor
