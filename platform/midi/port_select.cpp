@@ -45,11 +45,12 @@ std::optional<HostPortInfo> select_alsa_port(const std::vector<HostPortInfo>& po
         return std::nullopt;
     }
     // `client:port`, or `client.port` with a numeric port, or a client alone (its first
-    // suitable port). Split at the last separator: client names may hold ':' less often than
-    // port names hold '.', and a numeric port after '.' is the tools' other spelling.
+    // suitable port). Split at the first ':' as ALSA does, since port names hold ':' (a
+    // synthesiser's "Synth input port (1234:0)"); '.' only before a port number, since
+    // client names hold dots more often.
     std::string_view clientPart = spec, portPart;
     bool portGiven = false;
-    if (const auto colon = spec.rfind(':'); colon != std::string_view::npos) {
+    if (const auto colon = spec.find(':'); colon != std::string_view::npos) {
         clientPart = spec.substr(0, colon);
         portPart = spec.substr(colon + 1);
         portGiven = true;

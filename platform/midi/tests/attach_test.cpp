@@ -1,0 +1,185 @@
+// Which host MIDI system the jacks go to, what the user is told, and what fails, over fake
+// back ends on a virtual-time machine.
+#include <gtest/gtest.h>
+
+#include "fake_host_midi.h"
+#include "machine/machine.h"
+#include "midi/host_midi.h"
+
+using namespace vantor;
+using vantor::testing::FakeBackend;
+
+namespace {
+
+struct RecordingIn final : MidiByteSink {
+    std::vector<std::pair<std::uint8_t, Nanos>> bytes;
+    void midi_byte(std::uint8_t byte, Nanos start) override { bytes.emplace_back(byte, start); }
+};
+struct RecordingClicks final : MetronomeSink {
+    std::vector<bool> clicks;
+    void metronome_click(bool accent, Nanos) override { clicks.push_back(accent); }
+};
+
+HostPortInfo synth() {
+    HostPortInfo info;
+    info.client = 24, info.clientName = "Synth Module", info.port = 0;
+    info.portName = "Synth Module MIDI 1", info.canSendTo = true;
+    return info;
+}
+
+struct AttachFixture : ::testing::Test {
+    MachineConfig config;
+    std::unique_ptr<Machine> machine = std::make_unique<Machine>(config, ClockKind::virtual_);
+    RecordingIn cardIn;
+    std::vector<MidiByteSink*> outs;
+    std::vector<MetronomeSink*> metronomes;
+    MidiJackEnds jacks{&cardIn, [this](MidiByteSink* s) { outs.push_back(s); },
+                       [this](MetronomeSink* s) { metronomes.push_back(s); }};
+    bool alsaThere = true, jackThere = true;
+    FakeBackend* opened = nullptr;
+    std::vector<MidiBackendChoice> tried;
+    BackendOpener open = [this](MidiBackendChoice which, std::string& why)
+        -> std::unique_ptr<HostMidiBackend> {
+        tried.push_back(which);
+        const bool there = which == MidiBackendChoice::alsa ? alsaThere : jackThere;
+        if (!there) {
+            why = which == MidiBackendChoice::alsa ? "no ALSA here" : "no JACK here";
+            return nullptr;
+        }
+        auto backend = std::make_unique<FakeBackend>(
+            which == MidiBackendChoice::alsa ? "ALSA sequencer" : "JACK",
+            std::vector<HostPortInfo>{synth()});
+        opened = backend.get();
+        return backend;
+    };
+    std::string error, notice;
+    bool attach(const HostMidiSettings& settings) {
+        return attach_host_midi_with(*machine, jacks, settings, open, error, notice);
+    }
+};
+
+}  // namespace
+
+TEST_F(AttachFixture, DefaultPrefersAlsaAndMakesOurOwnThreePorts) {
+    ASSERT_TRUE(attach(HostMidiSettings{})) << error;
+    EXPECT_EQ(tried, std::vector<MidiBackendChoice>{MidiBackendChoice::alsa});
+    ASSERT_TRUE(opened && opened->started);
+    ASSERT_TRUE(opened->out(OWN_OUT_NAME));
+    ASSERT_TRUE(opened->out(OWN_METRONOME_NAME));
+    EXPECT_EQ(opened->inName, OWN_IN_NAME);
+    EXPECT_EQ(outs.size(), 1u);
+    EXPECT_EQ(metronomes.size(), 1u);
+    EXPECT_EQ(notice,
+              "MIDI via ALSA sequencer: MIDI OUT \"130:VANTOR MIDI OUT\", MIDI IN \"130:VANTOR MIDI "
+              "IN\", metronome \"130:VANTOR metronome\"");
+
+    // MIDI OUT bytes become a host message; the metronome is its own port, not MIDI OUT.
+    const Nanos toHost = -machine->host_to_machine(0);
+    for (std::uint8_t b : {0x90, 0x3C, 0x40}) outs[0]->midi_byte(b, 7 * NS_PER_MS);
+    metronomes[0]->metronome_click(true, 8 * NS_PER_MS);
+    ASSERT_EQ(opened->out(OWN_OUT_NAME)->sent.size(), 1u);
+    EXPECT_EQ(opened->out(OWN_OUT_NAME)->sent[0].due, toHost + 7 * NS_PER_MS + 2 * NS_PER_MS);
+    EXPECT_EQ(opened->out(OWN_METRONOME_NAME)->sent.size(), 2u);
+
+    // Host input reaches the card on the machine thread, at its stamp.
+    const std::uint8_t clock = 0xF8;
+    opened->handler->host_bytes(&clock, 1, toHost + 5 * NS_PER_MS);
+    opened->handler->host_flush();
+    machine->idle_until(10 * NS_PER_MS);
+    ASSERT_EQ(cardIn.bytes.size(), 1u);
+    EXPECT_EQ(cardIn.bytes[0], (std::pair<std::uint8_t, Nanos>{0xF8, 5 * NS_PER_MS}));
+
+    machine->shutdown();
+    EXPECT_TRUE(opened->stopped) << "host threads stop at shutdown";
+}
+
+TEST_F(AttachFixture, DefaultFallsBackToJackThenToNothingAndSaysSo) {
+    alsaThere = false;
+    ASSERT_TRUE(attach(HostMidiSettings{})) << error;
+    EXPECT_EQ(opened->name(), "JACK");
+    EXPECT_EQ(notice.rfind("MIDI via JACK:", 0), 0u) << notice;
+
+    jackThere = false;
+    opened = nullptr;
+    outs.clear();
+    metronomes.clear();
+    ASSERT_TRUE(attach(HostMidiSettings{})) << error;
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_TRUE(outs.empty());
+    EXPECT_TRUE(metronomes.empty()) << "no bell unless asked for";
+    EXPECT_EQ(notice, "no host MIDI system (no ALSA sequencer, no JACK server): the card's MIDI "
+                      "jacks are not connected");
+}
+
+TEST_F(AttachFixture, FailuresAreOneLineAndNothingIsLeftAttached) {
+    struct Case {
+        const char* what;
+        HostMidiSettings settings;
+        bool alsa, jack;
+        const char* error;
+    };
+    HostMidiSettings wantAlsa, wantJack, namedNowhere, badPort, badIn, badMetronome;
+    wantAlsa.backend = MidiBackendChoice::alsa;
+    wantJack.backend = MidiBackendChoice::jack;
+    namedNowhere.midiOut = "Synth Module";
+    badPort.midiOut = "Drum Machine:0";
+    badIn.midiIn = "24:0";
+    badMetronome.metronomePort = "99:0";
+    const Case cases[] = {
+        {"ALSA asked for, not there", wantAlsa, false, true, "no ALSA here"},
+        {"JACK asked for, not there", wantJack, true, false, "no JACK here"},
+        {"a port named with no MIDI system", namedNowhere, false, false,
+         "a MIDI port is named but there is no host MIDI system (no ALSA here; no JACK here)"},
+        {"no such port", badPort, true, true,
+         "ALSA port \"Drum Machine:0\": no such client (see the list of ports)"},
+        {"a port that gives no MIDI", badIn, true, true,
+         "ALSA port \"24:0\" does not give MIDI output"},
+        {"no such metronome port", badMetronome, true, true,
+         "ALSA port \"99:0\": no such client (see the list of ports)"},
+    };
+    for (const Case& c : cases) {
+        alsaThere = c.alsa, jackThere = c.jack;
+        outs.clear();
+        metronomes.clear();
+        error.clear();
+        EXPECT_FALSE(attach(c.settings)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        EXPECT_TRUE(outs.empty()) << c.what;
+        EXPECT_TRUE(metronomes.empty()) << c.what;
+    }
+}
+
+TEST_F(AttachFixture, NamedPortsAreConnectedAndNamedInTheNotice) {
+    HostMidiSettings settings;
+    settings.midiOut = "Synth Module";
+    settings.metronome = MetronomeMode::bell;
+    ASSERT_TRUE(attach(settings)) << error;
+    EXPECT_EQ(opened->out(OWN_OUT_NAME)->connectTo, "Synth Module");
+    EXPECT_EQ(opened->out(OWN_METRONOME_NAME), nullptr) << "the bell replaces the port";
+    EXPECT_EQ(metronomes.size(), 1u);
+    EXPECT_EQ(notice, "MIDI via ALSA sequencer: MIDI OUT \"130:VANTOR MIDI OUT\" -> Synth Module, "
+                      "MIDI IN \"130:VANTOR MIDI IN\", metronome: terminal bell");
+}
+
+TEST_F(AttachFixture, OffMeansNoBackEndIsTouched) {
+    HostMidiSettings settings;
+    settings.backend = MidiBackendChoice::none;
+    settings.midiOut = "Synth Module";
+    ASSERT_TRUE(attach(settings)) << error;
+    EXPECT_TRUE(tried.empty());
+    EXPECT_TRUE(outs.empty());
+    EXPECT_EQ(notice, "MIDI is off (VANTOR_MIDI=none): the card's MIDI jacks are not connected");
+}
+
+TEST_F(AttachFixture, TheCableCarriesMidiOutBackToMidiInWithTheSameTimes) {
+    attach_cable(*machine, jacks);
+    ASSERT_EQ(outs.size(), 1u);
+    const std::pair<std::uint8_t, Nanos> wire[] = {
+        {0x90, 3 * NS_PER_MS}, {0x3C, 3 * NS_PER_MS + MIDI_BYTE_TIME}, {0x40, 3 * NS_PER_MS + 2 * MIDI_BYTE_TIME}};
+    machine->idle_until(4 * NS_PER_MS);
+    for (auto [byte, start] : wire) outs[0]->midi_byte(byte, start);
+    EXPECT_TRUE(cardIn.bytes.empty()) << "handed over from a timer, not from inside the send";
+    machine->idle_until(5 * NS_PER_MS);
+    const std::vector<std::pair<std::uint8_t, Nanos>> expected(std::begin(wire), std::end(wire));
+    EXPECT_EQ(cardIn.bytes, expected);
+}

@@ -1,0 +1,81 @@
+// A host MIDI system that records what it is asked to do, for the tests of the edge and of
+// the attach rules. It names ports by the ALSA rule over a listing the test gives.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "midi/host_port.h"
+
+namespace vantor::testing {
+
+struct SentMessage {
+    std::vector<std::uint8_t> bytes;
+    Nanos due;
+    bool operator==(const SentMessage&) const = default;
+};
+
+class FakeOutPort final : public HostOutPort {
+public:
+    void send(const std::uint8_t* bytes, std::size_t size, Nanos due) override {
+        sent.push_back({std::vector<std::uint8_t>(bytes, bytes + size), due});
+    }
+    [[nodiscard]] std::size_t dropped() const override { return 0; }
+    std::string ownName, connectTo;
+    std::vector<SentMessage> sent;
+};
+
+class FakeBackend final : public HostMidiBackend {
+public:
+    explicit FakeBackend(std::string label, std::vector<HostPortInfo> listing = {})
+        : label_(std::move(label)), listing_(std::move(listing)) {}
+
+    [[nodiscard]] std::string name() const override { return label_; }
+    HostOutPort* open_output(const std::string& ownName, const std::string& connectTo,
+                             std::string&) override {
+        outs.push_back(std::make_unique<FakeOutPort>());
+        outs.back()->ownName = ownName;
+        outs.back()->connectTo = connectTo;
+        return outs.back().get();
+    }
+    bool open_input(const std::string& ownName, const std::string& connectFrom,
+                    HostInputHandler* h, std::string&) override {
+        inName = ownName;
+        inFrom = connectFrom;
+        handler = h;
+        return true;
+    }
+    bool start(std::string& error) override {
+        for (const auto& out : outs)
+            if (!out->connectTo.empty() &&
+                !select_alsa_port(listing_, out->connectTo, PortUse::sendTo, error))
+                return false;
+        if (!inFrom.empty() && !select_alsa_port(listing_, inFrom, PortUse::receiveFrom, error))
+            return false;
+        started = true;
+        return true;
+    }
+    void stop() override { stopped = true; }
+    [[nodiscard]] Nanos output_latency() const override { return 2 * NS_PER_MS; }
+    [[nodiscard]] std::string full_name(const std::string& ownName) const override {
+        return "130:" + ownName;
+    }
+    [[nodiscard]] std::vector<HostPortInfo> ports() const override { return listing_; }
+
+    FakeOutPort* out(const std::string& ownName) {
+        for (auto& o : outs)
+            if (o->ownName == ownName) return o.get();
+        return nullptr;
+    }
+
+    std::vector<std::unique_ptr<FakeOutPort>> outs;
+    std::string inName, inFrom;
+    HostInputHandler* handler = nullptr;
+    bool started = false;
+    bool stopped = false;
+
+private:
+    std::string label_;
+    std::vector<HostPortInfo> listing_;
+};
+
+}  // namespace vantor::testing
