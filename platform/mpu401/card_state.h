@@ -1,0 +1,144 @@
+// Everything the card's firmware keeps, as one plain struct. Reset (0xFF) assigns a fresh
+// one, so a reset cannot forget a field; the queues between the card and the host and the
+// MIDI OUT line belong to the device (mpu401.cpp), not to this state, and survive a reset.
+#pragma once
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <vector>
+
+#include "mpu401/midi_in_framer.h"
+#include "mpu401/mpu401_codes.h"
+
+namespace vantor::mpu {
+
+enum class ClockSource { internal, fsk, midi };
+
+// The switches and values that the commands set; all of them return to these at reset.
+struct Settings {
+    int tempo = DEFAULT_TEMPO;
+    int relativeTempo = RELATIVE_ONE;
+    int graduation = 0;
+    int timebase = DEFAULT_TIMEBASE;
+    int midiClocksPerBeat = DEFAULT_MIDI_CLOCKS_PER_BEAT;
+    int beatsPerMeasure = DEFAULT_BEATS_PER_MEASURE;
+    int clockToHostRate = DEFAULT_CLOCK_TO_HOST_RATE;
+    ClockSource clockSource = ClockSource::internal;
+    bool metronome = false;
+    bool metronomeAccent = false;
+    bool bender = false;
+    bool thru = true;
+    bool stopModeData = false;
+    bool measureEnd = true;
+    bool conductor = false;
+    bool affection = true;
+    bool clockToHost = false;
+    bool exclusiveToHost = false;
+    // One-way switches (0x30-0x39): only a reset takes them back.
+    bool noAllNotesOff = false;
+    bool noRealTime = false;
+    bool allThruOff = false;
+    bool timingInStopMode = false;
+    bool modeMessagesToHost = false;
+    bool exclusiveThru = false;
+    bool commonToHost = false;
+    bool realTimeToHost = false;
+    std::uint16_t acceptableChannels = 0xFFFF;  // bit n = channel n + 1
+    std::uint8_t sendPlayCounters = 0;          // 0xED: kept, answered by 0xA0-0xA7 regardless
+};
+
+// One item of track data the card holds until its time.
+struct TrackItem {
+    enum class Kind { message, overflow, nop, measureEnd, dataEnd };
+    Kind kind = Kind::nop;
+    int delay = 0;  // clocks after the track's previous item
+    std::array<std::uint8_t, 3> message{};
+    int length = 0;
+};
+
+struct Track {
+    bool active = false;       // in the active set and not at its data end
+    bool needRequest = false;  // waits for its turn to be asked for data
+    bool inHand = false;       // `item` waits for its time
+    int elapsed = 0;           // clocks since the track's previous item was due
+    TrackItem item;
+    std::uint8_t runningStatus = 0;
+};
+
+// A track answer or a want-to-send message being written by the host.
+struct Assembly {
+    bool started = false;
+    int timing = -1;  // track answers: the timing byte, -1 before it
+    std::array<std::uint8_t, 3> message{};
+    int have = 0;
+    int need = 0;
+    std::vector<std::uint8_t> system;  // 0xDF: the system message so far
+};
+
+// What a data-port write is taken for; armed when the host reads the byte that asks for it
+// (the track request, or the acknowledge of a command that takes data), so a host that
+// answers in the order it reads is always understood.
+struct Expect {
+    enum class Kind { none, dataByte, trackAnswer, wantToSend, wantToSendSystem };
+    Kind kind = Kind::none;
+    std::uint8_t command = 0;  // dataByte: the 0xE0-0xEF command; wantToSend: 0xD0-0xD7
+    int track = -1;            // trackAnswer
+    Assembly assembly;
+};
+
+enum class Recording { off, standby, on };
+
+// The measure, beat, clock-to-host and MIDI clock phases: rewound by MIDI Start, saved by
+// MIDI Stop and brought back by Continue.
+struct Positions {
+    int beatClock = 0;      // clocks into the current beat
+    int beatInMeasure = 0;  // 0 = the measure's first beat
+    int clockToHostAcc = 0; // quarter clocks towards the next 0xFD
+    int midiClockPhase = 0; // clocks into the current MIDI clock
+};
+
+// The VANTOR's UART-mode timer message as the host writes it.
+struct TimerMatch {
+    int matched = 0;  // bytes of the message seen so far
+    std::array<std::uint8_t, TIMER_MESSAGE_LENGTH> bytes{};
+    std::vector<std::uint8_t> held;  // matched bytes not yet sent to MIDI OUT
+    bool released = false;           // the hold ran out: the rest passes as it comes
+};
+
+struct CardState {
+    bool uart = false;
+    Settings settings;
+
+    // The clock.
+    bool clockRunning = false;
+    bool clockRestart = false;     // the device must restart its clock phase now
+    bool syncWaitingFirst = false; // MIDI sync: the next 0xF8 in is the start point
+    bool midiRunning = false;      // a MIDI Start or Continue was given and no Stop since
+    Positions pos;
+    Positions saved;
+
+    // Playback.
+    bool playing = false;
+    std::uint8_t activeMask = 0;  // 0xEC
+    std::array<Track, TRACKS> tracks{};
+    int outstanding = -1;  // the track whose request waits for an answer
+    bool allEndSent = false;
+    std::array<std::bitset<128>, 16> playMap{};  // notes the card itself turned on
+
+    // Recording and data to the host.
+    Recording recording = Recording::off;
+    int recordCounter = 0;
+    std::uint8_t lastHostStatus = 0;  // running status towards the host within a take
+    int stopModeCounter = 0;          // clocks since the previous stop-mode message
+
+    // Host writes.
+    std::vector<Expect> expects;  // armed, most recent last
+
+    InFramer inFramer;
+    // UART mode.
+    TimerMatch timerMatch;
+    std::uint32_t uartTimerUs = 0;
+    bool uartTimerChanged = false;
+};
+
+}  // namespace vantor::mpu
