@@ -10,6 +10,7 @@
 #include "api/console.h"
 #include "api/program.h"
 #include "decoder.h"
+#include "monitor.h"
 #include "mpudrv/mpu_regs.h"
 #include "mpudrv/mpudrv.h"
 
@@ -26,18 +27,14 @@ void echo_byte(std::uint16_t byte) { (void)mpu_put(static_cast<std::uint8_t>(byt
 // scan code left behind would end the monitor as soon as it starts.
 void discard_key() {
     const int key = con_getch();
-    if (key == 0 || key == 0xE0) (void)con_getch();
+    if (key == 0) (void)con_getch();
 }
 
 // A failed request (-1) shows as ffff, as the 16-bit value it is.
 unsigned shown_answer(int answer) { return static_cast<unsigned>(answer) & 0xFFFF; }
 
 void monitor() {
-    char text[DECODER_TEXT_SIZE];
-    while (!con_kbhit()) {
-        const int byte = mpu_get();
-        if (byte >= 0 && decode_byte(decoder, static_cast<std::uint8_t>(byte), text) > 0) con_puts(text);
-    }
+    while (!con_kbhit()) (void)monitor_step(decoder);
 }
 
 }  // namespace
