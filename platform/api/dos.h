@@ -77,3 +77,7 @@ enum DosCriticalAnswer : int { DOS_CRITICAL_IGNORE = 0, DOS_CRITICAL_RETRY = 1, 
 using dos_critical_handler = DosCriticalAnswer (*)(int errorCode, int drive);
 dos_critical_handler dos_get_critical_handler();
 void dos_set_critical_handler(dos_critical_handler handler);
+
+// INT 21h function 0Eh's answer: the number of logical drives, one past the highest letter
+// in use (at least up to C:).
+int dos_drive_count();

@@ -1,0 +1,28 @@
+// INT 21h functions 19h (current drive), 0Eh (number of drives) and 36h (free space).
+#include "api/dos.h"
+#include "dos/drive_space.h"
+#include "dos/dos_state.h"
+
+using namespace vantor::dos;
+
+int dos_current_drive() {
+    charge_dos_call();
+    return dos_state().drives.current;
+}
+
+bool dos_drive_valid(int drive) {
+    charge_dos_call();
+    return drive_mapped(dos_state().drives, drive);
+}
+
+int dos_free_space(int drive, std::uint32_t* bytes) {
+    charge_dos_call();
+    std::uint32_t ignored = 0;
+    if (!bytes) bytes = &ignored;
+    return settle([&] { return free_space(dos_state().drives, drive, bytes); });
+}
+
+int dos_drive_count() {
+    charge_dos_call();
+    return drive_count(dos_state().drives);
+}

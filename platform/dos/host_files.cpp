@@ -1,0 +1,223 @@
+#include "dos/host_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "dos/dos_names.h"
+#include "dos/dos_path.h"
+
+namespace vantor::dos {
+
+namespace {
+
+constexpr int STANDARD_STREAMS = 3;  // stdin, stdout, stderr: handles 0-2 are the host's
+
+Outcome lookup_failure(const HostLookup& lookup) {
+    switch (lookup.error) {
+        case DOS_DRIVE_NOT_READY: return {DOS_DRIVE_NOT_READY, CRITICAL_NOT_READY, lookup.drive};
+        // DOS answers a path on a letter it does not have with "path not found"; only the
+        // drive services say "invalid drive".
+        case DOS_INVALID_DRIVE: return {DOS_PATH_NOT_FOUND, NO_CRITICAL, lookup.drive};
+        default: return {lookup.error, NO_CRITICAL, lookup.drive};
+    }
+}
+
+Outcome from_errno(int error, const HostLookup& lookup) {
+    if (error == EROFS) return {DOS_WRITE_PROTECTED, CRITICAL_WRITE_PROTECTED, lookup.drive};
+    struct stat info {};
+    const bool folderExists = ::stat(lookup.folder.c_str(), &info) == 0;
+    return {dos_error_from_errno(error, folderExists), NO_CRITICAL, lookup.drive};
+}
+
+bool read_only(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
+}
+
+// Opens a regular file only: a FIFO or a device would block or misbehave, and DOS cannot open
+// a directory as a file.
+Outcome open_regular(const HostLookup& lookup, const std::filesystem::path& path, int flags,
+                     HandleTable& handles, int* handle) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return from_errno(errno, lookup);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {DOS_ACCESS_DENIED, NO_CRITICAL, lookup.drive};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int added = handles.add(fd, lookup.drive);
+    if (added < 0) {
+        ::close(fd);
+        return {DOS_TOO_MANY_OPEN_FILES, NO_CRITICAL, lookup.drive};
+    }
+    *handle = added;
+    return {DOS_OK, NO_CRITICAL, lookup.drive};
+}
+
+}  // namespace
+
+HandleTable::HandleTable() {
+    for (int h = 0; h < FIRST_FILE_HANDLE; ++h) {
+        Entry& entry = entries_[static_cast<std::size_t>(h)];
+        entry.open = true;
+        entry.fd = h < STANDARD_STREAMS ? h : -1;
+    }
+}
+
+HandleTable::~HandleTable() {
+    for (int h = 0; h < MAX_HANDLES; ++h) release(h);
+}
+
+int HandleTable::add(int fd, int drive) {
+    for (int h = FIRST_FILE_HANDLE; h < MAX_HANDLES; ++h) {
+        Entry& entry = entries_[static_cast<std::size_t>(h)];
+        if (entry.open) continue;
+        entry = Entry{true, fd, true, drive};
+        return h;
+    }
+    return -1;
+}
+
+HandleTable::Entry* HandleTable::find(int handle) {
+    if (handle < 0 || handle >= MAX_HANDLES) return nullptr;
+    Entry& entry = entries_[static_cast<std::size_t>(handle)];
+    return entry.open ? &entry : nullptr;
+}
+
+void HandleTable::release(int handle) {
+    Entry* entry = find(handle);
+    if (!entry) return;
+    if (entry->ownsFd && entry->fd >= 0) ::close(entry->fd);
+    *entry = Entry{};
+}
+
+Outcome host_create(const DriveTable& drives, HandleTable& handles, std::string_view path, int* handle) {
+    const HostLookup lookup = map_dos_path(drives, path);
+    if (lookup.error != DOS_OK) return lookup_failure(lookup);
+    std::filesystem::path target;
+    if (lookup.hostName) {
+        target = lookup.host_path();
+        if (read_only(target)) return {DOS_ACCESS_DENIED, NO_CRITICAL, lookup.drive};
+    } else {
+        // A new name is stored as DOS stores it: upper case, cut to 8.3.
+        const std::string name = stored_name(lookup.last);
+        if (name.empty()) return {DOS_PATH_NOT_FOUND, NO_CRITICAL, lookup.drive};
+        target = lookup.folder / name;
+    }
+    return open_regular(lookup, target, O_RDWR | O_CREAT | O_TRUNC, handles, handle);
+}
+
+Outcome host_open(const DriveTable& drives, HandleTable& handles, std::string_view path, DosOpenMode mode,
+                  int* handle) {
+    const HostLookup lookup = map_dos_path(drives, path);
+    if (lookup.error != DOS_OK) return lookup_failure(lookup);
+    if (lookup.last.empty()) return {DOS_PATH_NOT_FOUND, NO_CRITICAL, lookup.drive};
+    if (!lookup.hostName) return {DOS_FILE_NOT_FOUND, NO_CRITICAL, lookup.drive};
+    int flags = O_RDONLY;
+    if (mode == DOS_WRITE) flags = O_WRONLY;
+    else if (mode == DOS_READ_WRITE) flags = O_RDWR;
+    else if (mode != DOS_READ) return {DOS_INVALID_ACCESS_CODE, NO_CRITICAL, lookup.drive};
+    if (flags != O_RDONLY && read_only(lookup.host_path())) return {DOS_ACCESS_DENIED, NO_CRITICAL, lookup.drive};
+    return open_regular(lookup, lookup.host_path(), flags, handles, handle);
+}
+
+Outcome host_read(HandleTable& handles, int handle, void* buffer, unsigned count, unsigned* done) {
+    *done = 0;
+    HandleTable::Entry* entry = handles.find(handle);
+    if (!entry) return {DOS_INVALID_HANDLE};
+    if (entry->fd < 0) return {DOS_ACCESS_DENIED, NO_CRITICAL, entry->drive};
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (*done < count) {
+        const ssize_t got = ::read(entry->fd, bytes + *done, count - *done);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EIO) return {DOS_READ_FAULT, NO_CRITICAL, entry->drive};
+            // A handle opened for writing only: DOS says "access denied".
+            if (errno == EBADF) return {DOS_ACCESS_DENIED, NO_CRITICAL, entry->drive};
+            return {dos_error_from_errno(errno, true), NO_CRITICAL, entry->drive};
+        }
+        *done += static_cast<unsigned>(got);
+    }
+    return {DOS_OK, NO_CRITICAL, entry->drive};
+}
+
+Outcome host_write(HandleTable& handles, int handle, const void* buffer, unsigned count, unsigned* done) {
+    *done = 0;
+    HandleTable::Entry* entry = handles.find(handle);
+    if (!entry) return {DOS_INVALID_HANDLE};
+    if (entry->fd < 0) return {DOS_ACCESS_DENIED, NO_CRITICAL, entry->drive};
+    if (count == 0) {
+        const off_t position = ::lseek(entry->fd, 0, SEEK_CUR);
+        if (position >= 0 && ::ftruncate(entry->fd, position) != 0 && errno == EROFS)
+            return {DOS_WRITE_PROTECTED, CRITICAL_WRITE_PROTECTED, entry->drive};
+        return {DOS_OK, NO_CRITICAL, entry->drive};
+    }
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    while (*done < count) {
+        const ssize_t put = ::write(entry->fd, bytes + *done, count - *done);
+        if (put > 0) {
+            *done += static_cast<unsigned>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) continue;
+        const int error = put < 0 ? errno : ENOSPC;
+        switch (error) {
+            case ENOSPC:
+            case EDQUOT:
+            case EFBIG: return {DOS_OK, NO_CRITICAL, entry->drive};  // the short count says it
+            case EROFS: return {DOS_WRITE_PROTECTED, CRITICAL_WRITE_PROTECTED, entry->drive};
+            case EIO: return {DOS_WRITE_FAULT, NO_CRITICAL, entry->drive};
+            case EBADF: return {DOS_ACCESS_DENIED, NO_CRITICAL, entry->drive};
+            default: return {dos_error_from_errno(error, true), NO_CRITICAL, entry->drive};
+        }
+    }
+    return {DOS_OK, NO_CRITICAL, entry->drive};
+}
+
+Outcome host_close(HandleTable& handles, int handle) {
+    if (!handles.find(handle)) return {DOS_INVALID_HANDLE};
+    handles.release(handle);
+    return {DOS_OK};
+}
+
+Outcome host_delete(const DriveTable& drives, std::string_view path) {
+    const HostLookup lookup = map_dos_path(drives, path);
+    if (lookup.error != DOS_OK) return lookup_failure(lookup);
+    if (lookup.last.empty()) return {DOS_PATH_NOT_FOUND, NO_CRITICAL, lookup.drive};
+    if (!lookup.hostName) return {DOS_FILE_NOT_FOUND, NO_CRITICAL, lookup.drive};
+    const std::filesystem::path target = lookup.host_path();
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return {DOS_ACCESS_DENIED, NO_CRITICAL, lookup.drive};
+    if (read_only(target)) return {DOS_ACCESS_DENIED, NO_CRITICAL, lookup.drive};
+    if (::unlink(target.c_str()) != 0) return from_errno(errno, lookup);
+    return {DOS_OK, NO_CRITICAL, lookup.drive};
+}
+
+Outcome host_rename(const DriveTable& drives, std::string_view from, std::string_view to) {
+    const HostLookup source = map_dos_path(drives, from);
+    if (source.error != DOS_OK) return lookup_failure(source);
+    if (source.last.empty()) return {DOS_PATH_NOT_FOUND, NO_CRITICAL, source.drive};
+    if (!source.hostName) return {DOS_FILE_NOT_FOUND, NO_CRITICAL, source.drive};
+    const HostLookup target = map_dos_path(drives, to);
+    if (target.error != DOS_OK) return lookup_failure(target);
+    if (target.drive != source.drive) return {DOS_NOT_SAME_DEVICE, NO_CRITICAL, source.drive};
+    std::filesystem::path destination;
+    if (target.hostName) {
+        destination = target.host_path();
+    } else {
+        const std::string name = stored_name(target.last);
+        if (name.empty()) return {DOS_PATH_NOT_FOUND, NO_CRITICAL, target.drive};
+        destination = target.folder / name;
+    }
+    if (::rename(source.host_path().c_str(), destination.c_str()) != 0) return from_errno(errno, source);
+    return {DOS_OK, NO_CRITICAL, source.drive};
+}
+
+}  // namespace vantor::dos

@@ -1,0 +1,227 @@
+// The DOS calls as a program makes them, on a machine: boot, the critical-error hook, search
+// handles and EXEC while the machine goes on.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "api/dos.h"
+#include "api/pc.h"
+#include "api/program.h"
+#include "dos/dos_boot.h"
+#include "dos/dos_state.h"
+#include "machine/machine.h"
+#include "temp_folder.h"
+
+namespace {
+
+using vantor::dos::testing::TempFolder;
+
+struct HandlerLog {
+    int calls = 0;
+    int errorCode = -1;
+    int drive = -1;
+    DosCriticalAnswer answer = DOS_CRITICAL_FAIL;
+    std::filesystem::path createOnCall;  // made before answering, like a disk put in the drive
+} gLog;
+
+DosCriticalAnswer log_handler(int errorCode, int drive) {
+    ++gLog.calls;
+    gLog.errorCode = errorCode;
+    gLog.drive = drive;
+    if (!gLog.createOnCall.empty()) std::filesystem::create_directories(gLog.createOnCall);
+    return gLog.answer;
+}
+
+class DosCalls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gLog = HandlerLog{};
+        config.drives = {{'C', c.path().string()}, {'A', (c.path() / "floppy").string()}};
+        config.env = {{"PROMPT", "$p$g"}};
+        dos_boot(config);
+    }
+    void TearDown() override { dos_reset(); }
+
+    vantor::MachineConfig config;
+    vantor::Machine machine{config, vantor::ClockKind::virtual_};
+    TempFolder c;
+};
+
+TEST_F(DosCalls, BootMapsTheDrivesAndTheEnvironment) {
+    EXPECT_EQ(dos_current_drive(), 2);
+    EXPECT_TRUE(dos_drive_valid(0));
+    EXPECT_FALSE(dos_drive_valid(1));
+    EXPECT_TRUE(dos_drive_valid(2));
+    EXPECT_EQ(dos_drive_count(), 3);
+    std::uint32_t bytes = 0;
+    EXPECT_EQ(dos_free_space(1, &bytes), DOS_INVALID_DRIVE);
+    EXPECT_EQ(dos_free_space(2, &bytes), DOS_OK);
+    EXPECT_STREQ(dos_getenv("prompt"), "$p$g");
+    EXPECT_EQ(dos_setenv("PROMPT", "Type EXIT to return$_$n$g"), DOS_OK);
+    EXPECT_STREQ(dos_getenv("Prompt"), "Type EXIT to return$_$n$g");
+    EXPECT_EQ(dos_setenv("", "x"), DOS_INVALID_ENVIRONMENT);
+    // A scripted run sees only what it was given: no COMSPEC made up from the user's shell.
+    ::unsetenv("COMSPEC");
+    dos_boot(config);
+    EXPECT_EQ(dos_getenv("COMSPEC"), nullptr);
+}
+
+TEST_F(DosCalls, EveryCallCostsMachineTime) {
+    const vantor::Nanos before = machine.now();
+    dos_current_drive();
+    EXPECT_EQ(machine.now() - before, vantor::DOS_CALL_COST);
+}
+
+TEST_F(DosCalls, DriveNotReadyAsksTheHandlerAndItsAnswerCounts) {
+    int handle = -1;
+    EXPECT_EQ(dos_create("A:\\SONG.REC", &handle), DOS_DRIVE_NOT_READY);  // no handler: fail
+
+    dos_set_critical_handler(&log_handler);
+    EXPECT_EQ(dos_get_critical_handler(), &log_handler);
+    for (DosCriticalAnswer answer : {DOS_CRITICAL_FAIL, DOS_CRITICAL_IGNORE}) {
+        gLog = HandlerLog{};
+        gLog.answer = answer;
+        std::uint32_t bytes = 0;
+        EXPECT_EQ(dos_free_space(0, &bytes), DOS_DRIVE_NOT_READY);
+        EXPECT_EQ(gLog.calls, 1);
+        EXPECT_EQ(gLog.errorCode, 2);
+        EXPECT_EQ(gLog.drive, 0);
+    }
+
+    // Retry after the disk went in: the same call now succeeds.
+    gLog = HandlerLog{};
+    gLog.answer = DOS_CRITICAL_RETRY;
+    gLog.createOnCall = c.path() / "floppy";
+    EXPECT_EQ(dos_create("A:\\SONG.REC", &handle), DOS_OK);
+    EXPECT_EQ(gLog.calls, 1);
+    EXPECT_TRUE(c.has("floppy/SONG.REC"));
+    EXPECT_EQ(dos_close(handle), DOS_OK);
+
+    DosFind find;
+    std::filesystem::remove_all(c.path() / "floppy");
+    gLog = HandlerLog{};
+    EXPECT_EQ(dos_find_first("A:*.*", DOS_ATTR_NORMAL, &find), DOS_DRIVE_NOT_READY);
+    EXPECT_EQ(gLog.calls, 1);
+    EXPECT_EQ(find.search, nullptr);
+}
+
+void shut_the_card_down() { std::fputs("exit chain ran\n", stderr); }
+
+DosCriticalAnswer end_answer(int, int) { return DOS_CRITICAL_END; }
+
+TEST_F(DosCalls, AnEndAnswerEndsTheProgramThroughItsExitChain) {
+    EXPECT_EXIT(
+        {
+            dos_atexit(&shut_the_card_down);
+            dos_set_critical_handler(&end_answer);
+            int handle = -1;
+            dos_open("A:\\SONG.REC", DOS_READ, &handle);
+            std::fputs("not reached\n", stderr);
+        },
+        ::testing::ExitedWithCode(vantor::dos::CRITICAL_END_EXIT_CODE), "exit chain ran");
+}
+
+TEST_F(DosCalls, AReadOnlyMediumIsWriteProtected) {
+    // Needs a read-only file system: a private mount namespace in a child, where one can be
+    // mounted without touching the host.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", c.path().c_str(), "tmpfs", MS_RDONLY, nullptr) != 0)
+            ::_exit(77);
+        dos_set_critical_handler(&log_handler);
+        gLog.answer = DOS_CRITICAL_FAIL;
+        int handle = -1;
+        if (dos_create("C:\\SONG.REC", &handle) != DOS_WRITE_PROTECTED) ::_exit(1);
+        if (gLog.calls != 1 || gLog.errorCode != 0 || gLog.drive != 2) ::_exit(2);
+        if (dos_delete("C:\\NONE.REC") != DOS_FILE_NOT_FOUND) ::_exit(3);  // nothing to protect
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(DosCalls, SearchesEndThemselvesAndRefuseStaleHandles) {
+    c.file("b.rec");
+    c.file("A.REC", "123");
+    c.file("C.MAP");
+    DosFind find;
+    ASSERT_EQ(dos_find_first("*.REC", DOS_ATTR_NORMAL, &find), DOS_OK);
+    EXPECT_STREQ(find.name, "A.REC");
+    EXPECT_EQ(find.size, 3u);
+    DosFind copy = find;
+    ASSERT_EQ(dos_find_next(&find), DOS_OK);
+    EXPECT_STREQ(find.name, "B.REC");
+    EXPECT_EQ(dos_find_next(&find), DOS_NO_MORE_FILES);
+    EXPECT_EQ(find.search, nullptr);
+    EXPECT_TRUE(vantor::dos::dos_state().searches.empty());
+    EXPECT_EQ(dos_find_next(&copy), DOS_NO_MORE_FILES);  // its search is over: not followed
+
+    ASSERT_EQ(dos_find_first("*.*", DOS_ATTR_NORMAL, &find), DOS_OK);
+    ASSERT_EQ(dos_find_first("*.MAP", DOS_ATTR_NORMAL, &find), DOS_OK);  // replaces the first
+    EXPECT_STREQ(find.name, "C.MAP");
+    EXPECT_EQ(vantor::dos::dos_state().searches.size(), 1u);
+    dos_find_close(&find);
+    EXPECT_TRUE(vantor::dos::dos_state().searches.empty());
+    EXPECT_EQ(dos_find_first("*.XYZ", DOS_ATTR_NORMAL, &find), DOS_FILE_NOT_FOUND);
+}
+
+TEST_F(DosCalls, FilesThroughTheCalls) {
+    int handle = -1;
+    ASSERT_EQ(dos_create("c:\\songs.rec", &handle), DOS_OK);
+    unsigned done = 0;
+    EXPECT_EQ(dos_write(handle, "abc", 3, &done), DOS_OK);
+    EXPECT_EQ(done, 3u);
+    EXPECT_EQ(dos_close(handle), DOS_OK);
+    ASSERT_EQ(dos_open("SONGS.REC", DOS_READ, &handle), DOS_OK);
+    char buffer[8] = {};
+    EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, &done), DOS_OK);
+    EXPECT_EQ(std::string(buffer, done), "abc");
+    EXPECT_EQ(dos_close(handle), DOS_OK);
+    EXPECT_EQ(dos_rename("SONGS.REC", "OTHER.REC"), DOS_OK);
+    EXPECT_EQ(dos_delete("other.rec"), DOS_OK);
+    EXPECT_EQ(dos_open("OTHER.REC", DOS_READ, &handle), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_read(handle + 40, buffer, 1, &done), DOS_INVALID_HANDLE);
+}
+
+TEST_F(DosCalls, FlushingTheConsoleThrowsTheTypeAheadAway) {
+    bios_key_push(0x1C0D);
+    bios_key_push(0x3920);
+    dos_flush_console();
+    EXPECT_FALSE(bios_key_ready());
+}
+
+TEST_F(DosCalls, ExecRunsTheShellWhileTheMachineGoesOn) {
+    // A device with work every 20 ms of machine time, as the card has while MIDI comes in.
+    constexpr vantor::Nanos PERIOD = 20 * vantor::NS_PER_MS;
+    int fired = 0;
+    vantor::Timer* self = nullptr;
+    vantor::Timer device(machine.scheduler(), [&](vantor::Nanos due) {
+        ++fired;
+        self->arm(due + PERIOD);
+    });
+    self = &device;
+    device.arm(machine.now() + PERIOD);
+
+    ASSERT_EQ(dos_setenv("PROMPT", "abcde"), DOS_OK);
+    int exitCode = -1;
+    // The child gets the program's environment: it ends with the length of PROMPT.
+    EXPECT_EQ(dos_exec("/bin/sh", "-c sleep${IFS}0.3;exit${IFS}${#PROMPT}", &exitCode), DOS_OK);
+    EXPECT_EQ(exitCode, 5);
+    EXPECT_GE(fired, 5);
+
+    EXPECT_EQ(dos_exec("/bin/true", "", &exitCode), DOS_OK);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(dos_exec("C:\\COMMAND.COM", "/c COMMAND", &exitCode), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_exec("no-such-shell-anywhere", "", &exitCode), DOS_FILE_NOT_FOUND);
+}
+
+}  // namespace
