@@ -22,7 +22,7 @@ int read_key()
     int key = con_getch();
     // Arrows and function keys come as 0 and a scan code; take both so the scan code cannot
     // answer the next prompt.
-    if (key == 0 || key == 0xE0) con_getch();
+    if (key == 0) con_getch();
     return key;
 }
 
@@ -39,7 +39,7 @@ bool ask(const char* question)
 {
     con_puts(question);
     int key = con_getche();
-    if (key == 0 || key == 0xE0) {
+    if (key == 0) {
         con_getch();
         return false;
     }
