@@ -12,7 +12,11 @@ extern char** environ;
 
 namespace {
 
+// The platform boots DOS before it builds the machine, so a scripted run is known by the
+// variable that asks for it; a machine already on virtual time counts too.
 bool scripted_run() {
+    const char* script = std::getenv("VANTOR_SCRIPT");
+    if (script && *script) return true;
     const vantor::Machine* machine = vantor::Machine::current();
     return machine && machine->clock_kind() == vantor::ClockKind::virtual_;
 }

@@ -109,6 +109,26 @@ TEST_F(DosCalls, DriveNotReadyAsksTheHandlerAndItsAnswerCounts) {
     EXPECT_EQ(find.search, nullptr);
 }
 
+TEST(DosBoot, ARealRunTakesDrivesFromTheHostAndTheUsersShellAsComspec) {
+    ASSERT_EQ(vantor::Machine::current(), nullptr);  // booted before the machine, as main does
+    TempFolder d;
+    ::unsetenv("VANTOR_SCRIPT");
+    ::unsetenv("COMSPEC");
+    ::setenv("VANTOR_DRIVE_D", d.path().c_str(), 1);
+    ::setenv("SHELL", "/bin/the-users-shell", 1);
+    dos_boot(vantor::MachineConfig{});
+    EXPECT_TRUE(dos_drive_valid(3));
+    EXPECT_STREQ(dos_getenv("COMSPEC"), "/bin/the-users-shell");
+
+    ::setenv("VANTOR_SCRIPT", "run.txt", 1);  // a scripted run: only what the script says
+    dos_boot(vantor::MachineConfig{});
+    EXPECT_FALSE(dos_drive_valid(3));
+    EXPECT_EQ(dos_getenv("COMSPEC"), nullptr);
+    ::unsetenv("VANTOR_SCRIPT");
+    ::unsetenv("VANTOR_DRIVE_D");
+    dos_reset();
+}
+
 void shut_the_card_down() { std::fputs("exit chain ran\n", stderr); }
 
 DosCriticalAnswer end_answer(int, int) { return DOS_CRITICAL_END; }

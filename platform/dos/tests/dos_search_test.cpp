@@ -35,7 +35,7 @@ protected:
         if (result.outcome.error != DOS_OK) return "error " + std::to_string(result.outcome.error);
         std::string names;
         for (const FoundEntry& entry : result.entries) {
-            if (!names.empty()) names += " ";
+            if (&entry != &result.entries.front()) names += " ";
             names += entry.name;
             if (entry.attribute & DOS_ATTR_DIRECTORY) names += "/";
         }
