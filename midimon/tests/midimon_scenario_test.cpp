@@ -2,6 +2,7 @@
 // at MIDI OUT, the address argument and the way out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,8 +14,8 @@ namespace {
 using vantor::testing::run_scenario;
 using vantor::testing::ScenarioResult;
 
-// The start-up takes a little over 130 ms of machine time (the drain after the reset is a full
-// 65535-read wait), so scripts press the first key and send MIDI after that.
+// The start-up takes about 66 ms of machine time (the drain after the reset is a full
+// 65535-read wait), so scripts press the first key and send MIDI well after that.
 const std::string PROMPT_KEY = "at 300 key Space\n";
 const std::string END_KEY = "at 5000 key Space\n";
 
@@ -114,8 +115,8 @@ TEST(MidimonRun, DumpAndRunningStatusAcrossBursts) {
     // A clock every 50 bytes of the dump: the text blinks on and off between the hex bytes.
     std::string expected = DEFAULT_HEAD + "System Exclusive\n";
     for (int i = 0; i < 600; ++i) {
-        if (i % 50 == 0) expected += (i / 50) % 2 == 0 ? "MIDI CLOCK    \r" : "              \r";
         expected += hexShown.substr(static_cast<std::size_t>(i) * 4, 4);
+        if (i % 50 == 0) expected += (i / 50) % 2 == 0 ? "MIDI CLOCK    \r" : "              \r";
     }
     expected += "\nEnd of Exclusive\n"
                 "Controller         Channel  1    Type      64    Value    127\n"
@@ -150,9 +151,9 @@ TEST(MidimonRun, EchoesEveryByteInOrderAtOnce) {
     EXPECT_LT(startMs, 401.0);
 }
 
-// Before the prompt is answered the callback is not installed and the card is not in UART
-// mode: nothing is echoed or shown.
-TEST(MidimonRun, NothingIsShownOrEchoedBeforeTheKey) {
+// Before the prompt is answered the card is not in UART mode: what arrives then never reaches
+// the program (the card's own MIDI thru passes it on), and nothing is shown for it.
+TEST(MidimonRun, NothingReachesTheMonitorBeforeTheKey) {
     const std::string script = "card 330 irq 2 version 15 revision 10\n"
                                "at 200 midi 90 3C 40\n"
                                "at 300 key Space\n"
@@ -160,9 +161,14 @@ TEST(MidimonRun, NothingIsShownOrEchoedBeforeTheKey) {
                                END_KEY;
     const ScenarioResult run = run_scenario("midimon", script);
     EXPECT_EQ(run.out, DEFAULT_HEAD + "Note On            Channel  1    Note      62    Velocity  64\n");
-    const std::vector<int> out = midi_out_bytes(run);
-    ASSERT_GE(out.size(), 3u);
-    EXPECT_EQ(std::vector<int>(out.begin(), out.begin() + 3), (std::vector<int>{0x90, 0x3E, 0x40}));
+    // After UART mode: each byte read, then echoed at once from the handler.
+    const std::vector<std::string> card = card_exchanges(run);
+    const auto uart = std::find(card.begin(), card.end(), "cmd 3F");
+    ASSERT_NE(uart, card.end());
+    const std::vector<std::string> expected{"cmd 3F", "ack", "get 90", "put 90", "get 3E", "put 3E", "get 40", "put 40"};
+    ASSERT_GE(card.end() - uart, static_cast<long>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(uart, uart + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(std::count(card.begin(), card.end(), "get 3C"), 0);
 }
 
 // ---- start-up outcomes --------------------------------------------------------------------------
@@ -185,7 +191,7 @@ const StartCase START_CASES[] = {
      "\nThe MPU-401 is on interrupt 7\n\nMPU-401 version is 30, revision 1.\n\n"
      "\nHit any key to view MIDI IN . . .\n\n",
      true},
-    {"no_answer_shows_ffff", "card 330 noanswer\n", {},
+    {"no_answer_shows_ffff", "card 330 irq 2 noanswer\n", {},
      "\nThe MPU-401 is on interrupt 2\n\nMPU-401 version is ffff, revision ffff.\n\n"
      "\nHit any key to view MIDI IN . . .\n\n",
      true},
