@@ -21,6 +21,7 @@
 #include "machine/scheduler.h"
 #include "midimon/decoder.h"
 #include "midimon/monitor.h"
+#include "mpu401/mpu401.h"
 #include "mpudrv/mpudrv.h"
 
 namespace {
@@ -147,6 +148,46 @@ RunResult run_stream(const std::vector<std::uint8_t>& pattern, double rate) {
     return result;
 }
 
+// The same at the wire's own rate through the emulated card, whose MIDI OUT is a real
+// 31250-baud line too: the echo must keep up with the input byte for byte.
+struct EchoCounter final : vantor::MidiByteSink {
+    void midi_byte(std::uint8_t, Nanos) override { ++count; }
+    int count = 0;
+};
+
+RunResult run_on_card(const std::vector<std::uint8_t>& pattern, int count) {
+    vantor::MachineConfig config;
+    config.cards.clear();
+    vantor::Machine machine(config, vantor::ClockKind::virtual_);
+    vantor::CardConfig cardConfig;
+    vantor::Mpu401 card(machine.scheduler(), machine.bus_irq_line(cardConfig.irq), cardConfig);
+    card.install(machine.bus());
+    EchoCounter echo;
+    card.add_midi_out(&echo);
+    RunResult result;
+    if (mpu_init(cardConfig.port) != cardConfig.irq) return result;
+    mpu_set_callback(echo_byte);
+    (void)mpu_cmd(0x3F);
+    const auto hostStart = std::chrono::steady_clock::now();
+    const Nanos start = machine.now();
+    // Queued at the wire's pace: the card delivers one byte each MIDI_BYTE_TIME.
+    for (int i = 0; i < count; ++i)
+        card.midi_byte(pattern[static_cast<std::size_t>(i) % pattern.size()], start + i * vantor::MIDI_BYTE_TIME);
+    const Nanos end = start + static_cast<Nanos>(count + 4) * vantor::MIDI_BYTE_TIME;
+    MidiDecoder decoder;
+    while (machine.now() < end) {
+        (void)con_kbhit();
+        if (monitor_step(decoder) >= 0) ++result.taken;
+    }
+    while (monitor_step(decoder) >= 0) ++result.taken;
+    result.sent = count;
+    result.echoed = echo.count;
+    result.machineSeconds = static_cast<double>(machine.now() - start) / 1e9;
+    result.hostSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - hostStart).count();
+    mpu_exit();
+    return result;
+}
+
 bool lossless(const RunResult& r) { return r.sent == STREAM_BYTES && r.taken == r.sent; }
 
 struct Traffic {
@@ -189,6 +230,7 @@ struct Row {
     double best = 0;
     RunResult atBest;
     bool wireHeld = false;
+    RunResult onCard;
 };
 
 }  // namespace
@@ -211,6 +253,7 @@ int main() {
         PipedStdout piped;
         for (const Traffic& t : traffic) {
             Row row{t.name};
+            row.onCard = run_on_card(t.pattern, STREAM_BYTES / 4);
             const RunResult wire = run_stream(t.pattern, WIRE_BYTES_PER_SECOND);
             row.wireHeld = lossless(wire);
             // Up in steps of a quarter until a byte is lost, then halve the gap to 1%.
@@ -246,15 +289,21 @@ int main() {
 
     std::printf("midimon throughput: %d-byte streams into the 1024-byte ring, output to a pipe\n", STREAM_BYTES);
     std::printf("(bytes per second of machine time; the MIDI wire carries %.0f)\n\n", WIRE_BYTES_PER_SECOND);
-    std::printf("%-26s %10s %14s %8s %18s\n", "traffic", "wire rate", "highest rate", "x wire",
-                "host speed");
+    std::printf("%-26s %14s %10s %14s %8s %18s\n", "traffic", "emulated card", "wire rate", "highest rate",
+                "x wire", "host speed");
     for (const Row& row : rows) {
         const RunResult& r = row.atBest;
+        const RunResult& c = row.onCard;
         const double hostSpeed = r.hostSeconds > 0 ? r.machineSeconds / r.hostSeconds : 0;
-        std::printf("%-26s %10s %14.0f %8.2f %13.1fx real\n", row.name, row.wireHeld ? "held" : "LOST", row.best,
-                    row.best / WIRE_BYTES_PER_SECOND, hostSpeed);
+        char onCard[32];
+        std::snprintf(onCard, sizeof onCard, "%s %d/%d", c.taken == c.sent && c.echoed == c.sent ? "held" : "LOST",
+                      c.echoed, c.sent);
+        std::printf("%-26s %14s %10s %14.0f %8.2f %13.1fx real\n", row.name, onCard, row.wireHeld ? "held" : "LOST",
+                    row.best, row.best / WIRE_BYTES_PER_SECOND, hostSpeed);
         if (r.echoed != r.sent) std::printf("    (echo: %d of %d bytes)\n", r.echoed, r.sent);
     }
+    std::printf("\nemulated card: the stream at the wire's rate through the emulated card, echoed/sent\n"
+                "wire rate / highest rate: an ideal card that delivers at any rate\n");
     std::printf("\n%zu bytes of monitor output went through the pipe\n", pipedBytes);
     return 0;
 }
