@@ -1,0 +1,103 @@
+// The probe on a real terminal (tmux): the renderer draws the text screen with its glyphs and
+// colours, keys typed there arrive as BIOS key words, a terminal that is too small says so,
+// a resize redraws, and the terminal's modes are the same after the program as before, also
+// when Ctrl-C ends it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A folder for one run's files, removed afterwards.
+struct RunDir {
+    fs::path path;
+    RunDir() {
+        char name[] = "/tmp/vantor-tmux-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~RunDir() { fs::remove_all(path); }
+};
+
+// sh around the probe: the terminal's modes before and after it, its exit status, and a line
+// that says it has ended (the pane stays open so the screen can be read).
+std::string probe_command(const RunDir& dir, const std::string& argument) {
+    const std::string d = shell_quote(dir.path.string());
+    return "stty -g > " + d + "/before; LC_ALL=C.UTF-8 VANTOR_MIDI=none " + shell_quote(PROBE_PROGRAM) + " " +
+           argument + "; echo $? > " + d + "/status; stty -g > " + d + "/after; echo PROBE-ENDED; sleep 120";
+}
+
+void expect_terminal_restored(const RunDir& dir) {
+    const std::string before = read_file(dir.path / "before");
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(read_file(dir.path / "after"), before);
+}
+
+class ProbeOnTerminal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ProbeOnTerminal, DrawsTheScreenAndTakesKeys) {
+    RunDir dir;
+    TmuxSession tmux(probe_command(dir, GetParam()), 80, 25);
+    ASSERT_TRUE(tmux.wait_for("ready")) << tmux.screen();
+    const std::string screen = tmux.screen();
+    EXPECT_NE(screen.find("VANTOR probe"), std::string::npos);
+    EXPECT_NE(screen.find("\u2554\u2550\u2550"), std::string::npos) << screen;  // cp437 0xC9 0xCD
+
+    tmux.send_keys({"a", "F1", "Up", "+", "M-x", "Home", "F10", "PageDown"});
+    EXPECT_TRUE(tmux.wait_for("History: 1E61 3B00 4800 4E2B 2D00 4700 4400 5100")) << tmux.screen();
+
+    // The title bar's attribute 0x1F: the blue background reached the terminal.
+    const std::string coloured = tmux.screen_with_attributes();
+    const std::string titleLine = coloured.substr(0, coloured.find('\n'));
+    EXPECT_NE(titleLine.find("44"), std::string::npos) << titleLine;
+
+    tmux.send_keys({"Escape"});
+    ASSERT_TRUE(tmux.wait_for("PROBE-ENDED")) << tmux.screen();
+    EXPECT_EQ(read_file(dir.path / "status"), "0\n");
+    expect_terminal_restored(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ProbeOnTerminal, ::testing::Values("", "poll"));
+
+TEST(ProbeOnSmallTerminal, SaysSoAndDrawsOnceLargeEnough) {
+    RunDir dir;
+    TmuxSession tmux(probe_command(dir, ""), 60, 20);
+    ASSERT_TRUE(tmux.wait_for("this terminal has 60 x 20")) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("VANTOR probe"), std::string::npos);
+
+    tmux.resize(80, 25);
+    ASSERT_TRUE(tmux.wait_for("VANTOR probe")) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("this terminal has"), std::string::npos);
+
+    tmux.send_keys({"Escape"});
+    ASSERT_TRUE(tmux.wait_for("PROBE-ENDED")) << tmux.screen();
+    EXPECT_EQ(read_file(dir.path / "status"), "0\n");
+    expect_terminal_restored(dir);
+}
+
+TEST(ProbeInterrupted, CtrlCEndsItWithTheTerminalRestored) {
+    RunDir dir;
+    TmuxSession tmux(probe_command(dir, ""), 80, 25);
+    ASSERT_TRUE(tmux.wait_for("ready")) << tmux.screen();
+    tmux.send_keys({"C-c"});
+    ASSERT_TRUE(tmux.wait_for("PROBE-ENDED")) << tmux.screen();
+    EXPECT_EQ(read_file(dir.path / "status"), "130\n");
+    expect_terminal_restored(dir);
+}
+
+}  // namespace
