@@ -81,3 +81,7 @@ void dos_set_critical_handler(dos_critical_handler handler);
 // INT 21h function 0Eh's answer: the number of logical drives, one past the highest letter
 // in use (at least up to C:).
 int dos_drive_count();
+
+// INT 21h function 30h: the DOS version this PC runs, 5.00. The version decides, for one,
+// whether a critical-error handler may answer "fail" (3.0 and later).
+void dos_version(int* major, int* minor);

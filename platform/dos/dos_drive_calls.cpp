@@ -1,4 +1,5 @@
-// INT 21h functions 19h (current drive), 0Eh (number of drives) and 36h (free space).
+// INT 21h functions 19h (current drive), 0Eh (number of drives), 36h (free space) and 30h
+// (the version).
 #include "api/dos.h"
 #include "dos/drive_space.h"
 #include "dos/dos_state.h"
@@ -25,4 +26,11 @@ int dos_free_space(int drive, std::uint32_t* bytes) {
 int dos_drive_count() {
     charge_dos_call();
     return drive_count(dos_state().drives);
+}
+
+void dos_version(int* major, int* minor) {
+    charge_dos_call();
+    // 5.00: every service here behaves as DOS 5's does (the fail answer, 2 GB free space).
+    if (major) *major = 5;
+    if (minor) *minor = 0;
 }

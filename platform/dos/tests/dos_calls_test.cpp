@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,10 @@ TEST_F(DosCalls, BootMapsTheDrivesAndTheEnvironment) {
     EXPECT_EQ(dos_setenv("PROMPT", "Type EXIT to return$_$n$g"), DOS_OK);
     EXPECT_STREQ(dos_getenv("Prompt"), "Type EXIT to return$_$n$g");
     EXPECT_EQ(dos_setenv("", "x"), DOS_INVALID_ENVIRONMENT);
+    int major = 0, minor = -1;
+    dos_version(&major, &minor);
+    EXPECT_GE(major, 3);  // late enough for the fail answer the handlers use
+    EXPECT_EQ(minor, 0);
     // A scripted run sees only what it was given: no COMSPEC made up from the user's shell.
     ::unsetenv("COMSPEC");
     dos_boot(config);
@@ -242,6 +247,39 @@ TEST_F(DosCalls, ExecRunsTheShellWhileTheMachineGoesOn) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(dos_exec("C:\\COMMAND.COM", "/c COMMAND", &exitCode), DOS_FILE_NOT_FOUND);
     EXPECT_EQ(dos_exec("no-such-shell-anywhere", "", &exitCode), DOS_FILE_NOT_FOUND);
+}
+
+double cpu_seconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+TEST(DosExecRealTime, TheWaitForTheShellSleepsAndServicesTheMachine) {
+    TempFolder c;
+    vantor::MachineConfig config;
+    config.drives = {{'C', c.path().string()}};
+    vantor::Machine machine(config, vantor::ClockKind::real);
+    dos_boot(config);
+    constexpr vantor::Nanos PERIOD = 20 * vantor::NS_PER_MS;
+    int fired = 0;
+    vantor::Timer* self = nullptr;
+    vantor::Timer device(machine.scheduler(), [&](vantor::Nanos due) {
+        ++fired;
+        self->arm(due + PERIOD);
+    });
+    self = &device;
+    device.arm(machine.now() + PERIOD);
+
+    const double cpuBefore = cpu_seconds();
+    int exitCode = -1;
+    EXPECT_EQ(dos_exec("/bin/sh", "-c sleep${IFS}0.4", &exitCode), DOS_OK);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_GE(fired, 10);  // about 20 periods in 0.4 s
+    // A spinning wait would burn the whole 0.4 s; a sleeping one uses a small part of it.
+    EXPECT_LT(cpu_seconds() - cpuBefore, 0.2);
+    dos_reset();
 }
 
 }  // namespace
