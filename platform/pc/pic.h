@@ -26,7 +26,10 @@ public:
     [[nodiscard]] std::uint8_t irr() const { return irr_; }
     [[nodiscard]] std::uint8_t isr() const { return isr_; }
     [[nodiscard]] std::uint8_t imr() const { return imr_; }
-    void set_imr(std::uint8_t mask) { imr_ = mask; }
+    void set_imr(std::uint8_t mask) {
+        imr_ = mask;
+        changed();
+    }
     [[nodiscard]] std::uint8_t vector_base() const { return vectorBase_; }
     void set_vector_base(std::uint8_t base) { vectorBase_ = base; }
 
