@@ -1,6 +1,7 @@
 // The program's environment block: DOS's copy, apart from the host's, which the program reads
 // and changes and which a program it runs inherits.
 #pragma once
+#include <list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,7 +9,9 @@
 namespace vantor::dos {
 
 struct Environment {
-    std::vector<std::string> entries;  // "NAME=value", in the order they were set
+    // "NAME=value", in the order they were set. A list, so that setting one variable never
+    // moves another's text: a value a program got from env_get stays where it is.
+    std::list<std::string> entries;
 };
 
 Environment environment_from(char* const* hostEnvironment);

@@ -29,6 +29,13 @@ TEST(DosEnvironment, NamesMatchWithoutRegardToCaseAndKeepTheirSpelling) {
     EXPECT_FALSE(env_set(environment, "", "x"));
     EXPECT_FALSE(env_set(environment, "A=B", "x"));
 
+    // A short value the program holds on to survives other variables coming and going.
+    const char* held = env_get(environment, "EQ");
+    for (int i = 0; i < 100; ++i) env_set(environment, ("V" + std::to_string(i)).c_str(), "x");
+    for (int i = 0; i < 100; ++i) env_set(environment, ("V" + std::to_string(i)).c_str(), nullptr);
+    EXPECT_EQ(held, env_get(environment, "EQ"));
+    EXPECT_STREQ(held, "a=b");
+
     std::vector<std::string> block;
     for (char* entry : env_block(environment))
         if (entry) block.emplace_back(entry);
