@@ -24,11 +24,14 @@ bool sends_midi_clock(const CardState& s) {
 int midi_clock_length(const Settings& k) { return std::max(1, k.timebase / 24); }
 
 // What happens at the clock's position without advancing it: at a start (clock 0) and at
-// the start point of MIDI sync.
-void clock_point(CardState& s, Output& out) {
-    if (s.pos.beatClock == 0 && s.settings.metronome)
-        out.clicks.push_back(s.settings.metronomeAccent && s.pos.beatInMeasure == 0);
-    if (s.pos.midiClockPhase == 0 && sends_midi_clock(s)) out.midi.push_back(MIDI_CLOCK);
+// the start point of MIDI sync. After a Continue the position's click and MIDI clock were
+// already given before the stop; only the tracks are served.
+void clock_point(CardState& s, bool continuing, Output& out) {
+    if (!continuing) {
+        if (s.pos.beatClock == 0 && s.settings.metronome)
+            out.clicks.push_back(s.settings.metronomeAccent && s.pos.beatInMeasure == 0);
+        if (s.pos.midiClockPhase == 0 && sends_midi_clock(s)) out.midi.push_back(MIDI_CLOCK);
+    }
     service_tracks(s, out);
 }
 
@@ -93,7 +96,7 @@ void start_clock(CardState& s, bool continuing, Output& out) {
     switch (s.settings.clockSource) {
     case ClockSource::internal:
         s.syncWaitingFirst = false;
-        clock_point(s, out);
+        clock_point(s, continuing, out);
         break;
     case ClockSource::midi:
         // Under MIDI sync the first timing clock after a Start is the start point; after a
@@ -249,7 +252,7 @@ void card_clock_tick(CardState& s, Output& out) {
 void card_sync_start(CardState& s, Output& out) {
     if (!s.clockRunning) return;
     s.syncWaitingFirst = false;
-    clock_point(s, out);
+    clock_point(s, false, out);
 }
 
 }  // namespace vantor::mpu
