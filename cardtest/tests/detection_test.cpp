@@ -53,13 +53,25 @@ const Machine MACHINES[] = {
      detection_screen(DEFAULT_REPORT,
                       "\nFound! -- ARVELIN VANTOR card at address 250, interrupt 7.\n" + VANTOR_FOUND) +
          AFTER_FOUND},
-    {"all_lines_masked", "mask FF FF\n", {},
-     detection_screen(irq_report(".    .    .    .    .    ."), VANTOR_FOUND) + AFTER_FOUND},
+    // The report reads only the masks: a card on a masked master line is still found.
+    {"all_lines_masked", "card 330 irq 5\nmask FF FF\n", {},
+     detection_screen(irq_report(".    .    .    .    .    ."),
+                      "\nFound! -- ARVELIN VANTOR card at address 330, interrupt 5.\n") +
+         AFTER_FOUND},
     {"at_reports_line_9_for_line_2", "mask F8 FD\n", {},
      detection_screen(irq_report("2/9    .    .    .    .    ."), VANTOR_FOUND) + AFTER_FOUND},
     // On an AT the master's bit 2 is only the cascade: line 2 counts by the slave's bit.
-    {"at_with_line_9_masked", "mask 00 FF\n", {},
-     detection_screen(irq_report(".    3    4    5    6    7"), VANTOR_FOUND) + AFTER_FOUND},
+    {"at_with_line_9_masked", "card 330 irq 3\nmask 00 FF\n", {},
+     detection_screen(irq_report(".    3    4    5    6    7"),
+                      "\nFound! -- ARVELIN VANTOR card at address 330, interrupt 3.\n") +
+         AFTER_FOUND},
+    // A masked slave line never reaches the master's cascade input, so a card on line 2 of
+    // an AT whose BIOS masked IRQ 9 shows no interrupt.
+    {"at_line_9_masked_hides_the_card", "mask B8 FF\n", {},
+     detection_screen(irq_report(".    .    .    .    6    ."),
+                      "\nFound! -- ARVELIN VANTOR card at address 330.  No interrupt detected!\n"
+                      "\nPlease check the switch settings on your interface card and run the diagnostics\n"
+                      "again.\n\n\n\nExiting diagnostics")},
     {"xt_reports_line_2", "pic single\nmask 7B\n", {},
      detection_screen(irq_report("2    .    .    .    .    7"), VANTOR_FOUND) + AFTER_FOUND},
     {"address_argument_tests_only_that_address",
@@ -74,6 +86,8 @@ const Machine MACHINES[] = {
      detection_screen(DEFAULT_REPORT, VANTOR_FOUND) + AFTER_FOUND},
     {"argument_zero_searches", "", {"0"}, detection_screen(DEFAULT_REPORT, VANTOR_FOUND) + AFTER_FOUND},
 };
+
+void PrintTo(const Machine& m, std::ostream* os) { *os << m.name; }
 
 class Detection : public ::testing::TestWithParam<Machine> {};
 

@@ -22,6 +22,13 @@ std::string hex2(int value)
     return text;
 }
 
+std::string hex02(int value)
+{
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
+}
+
 std::string continuity_lines(int last, bool echoed)
 {
     std::string lines;
@@ -108,38 +115,48 @@ TEST(WholeRun, NoCableEveryValueTimesOutAndTheVerdictFails)
                          metronome_screen(true) + timer_screen(1000, true) + skip_screen() +
                          VERDICT_FAILED_SCREEN);
 
-    // Each value waits 257 empty ring reads, each with a key poll (15 us), before the next goes
-    // out: the bytes on MIDI OUT are about 3.9 ms apart, not back to back.
-    std::istringstream midi(r.trace("midi-out.txt"));
+    // Each value waits 257 empty ring reads, each with a key poll (15 us), before the next is
+    // written: the writes to the card are about 3.9 ms apart.
+    std::istringstream card(r.trace("card.txt"));
     std::vector<double> times;
     std::vector<std::string> bytes;
-    for (std::string line; std::getline(midi, line);) {
+    for (std::string line; std::getline(card, line);) {
         std::istringstream words(line);
         double ms;
-        std::string byte;
-        words >> ms;
-        while (words >> byte) {
+        std::string what, byte;
+        if (words >> ms >> what >> byte && what == "put") {
             times.push_back(ms);
             bytes.push_back(byte);
         }
     }
     ASSERT_GE(bytes.size(), 255u);
-    EXPECT_EQ(bytes[0], "01");
-    EXPECT_EQ(bytes[254], "FF");
+    for (int i = 0; i < 255; ++i) EXPECT_EQ(bytes[i], hex02(i + 1));
     for (int i = 1; i < 255; ++i) {
         double gap = times[i] - times[i - 1];
         EXPECT_GT(gap, 257 * 0.015) << "value " << i + 1;
         EXPECT_LT(gap, 257 * 0.015 + 0.5) << "value " << i + 1;
     }
+    // And every value went out on MIDI OUT, in order.
+    std::vector<std::string> sent;
+    std::istringstream midi(r.trace("midi-out.txt"));
+    for (std::string line; std::getline(midi, line);) {
+        std::istringstream words(line);
+        std::string ms, byte;
+        for (words >> ms; words >> byte;) sent.push_back(byte);
+    }
+    ASSERT_GE(sent.size(), 255u);
+    for (int i = 0; i < 255; ++i) EXPECT_EQ(sent[i], hex02(i + 1));
 }
 
 // A key during the continuity test ends it; the result depends only on the values compared.
 TEST(WholeRun, KeyEndsTheContinuityTestEarly)
 {
     for (bool cable : {true, false}) {
+        // The search takes about 0.2 s; the test starts at 1 s and runs 0.2 s with the cable
+        // and 1 s without.
         ScenarioResult r = run(std::string(cable ? "cable\n" : "") +
-                               "at 10 key Space\nat 20 key Space\nat 30 key Space\n"
-                               "at 80 key Space\n"     // during the test
+                               "at 10 key Space\nat 1000 key Space\nat 1010 key Space\n"
+                               "at 1100 key Space\n"   // during the test
                                "at 3000 key Esc\n");   // at the result prompt
         EXPECT_EQ(r.exitStatus, 0) << r.err;
         std::smatch m;
@@ -175,21 +192,21 @@ TEST(WholeRun, KeyStopsTheTimerWithOneMoreTickLine)
     EXPECT_NE(puts.find("F0 7D 00 41 56 01 00 00 00 F7"), std::string::npos);
 }
 
+// Another device on the card's line interrupts at 7 s and 14 s, both within the count that
+// starts with the timer test (5.03 s). Its pulses are placed between the timer's ticks: on
+// one shared edge-triggered line, a card byte that arrives while the other device holds the
+// line high raises no edge of its own.
 TEST(WholeRun, InterruptsFromAnotherDeviceOnTheCardsLineAreWarnedAbout)
 {
-    ScenarioResult r = run("cable\nirqnoise 2 every 100\n" + KEYS_TO_RECORD_QUESTIONS +
+    ScenarioResult r = run("irqnoise 2 every 7000\n" + KEYS_TO_RECORD_QUESTIONS +
                            "at 20010 key Space\n"   // the warning's prompt
-                           "at 20020 key Esc\n");
+                           "at 20020 key n\n"       // no synthesizer
+                           "at 20030 key Esc\n");
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("detected ([0-9]+) extra interrupts")));
-    // Counted from the start of the timer test (5.03 s) to the warning (20 s): one each 100 ms.
-    int count = std::stoi(m[1].str());
-    EXPECT_GE(count, 145);
-    EXPECT_LE(count, 152);
-    EXPECT_NE(r.out.find(timer_screen(1000, true) + new_screen() + extra_interrupts_warning(count) + PROMPT +
-                         "\n\n" + new_screen() + RECORD_PLAY_BEFORE),
-              std::string::npos);
+    EXPECT_NE(r.out.find(timer_screen(1000, true) + new_screen() + extra_interrupts_warning(2) + PROMPT +
+                         "\n\n" + skip_screen() + CLEAR),
+              std::string::npos)
+        << r.out.substr(r.out.size() > 1500 ? r.out.size() - 1500 : 0);
 }
 
 TEST(WholeRun, EscAtTheFirstPromptTouchesNoPort)
