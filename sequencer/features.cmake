@@ -1,10 +1,22 @@
 # The sequencer's track operations, options, song files, MIDI file export and File menu.
-# Included from the sequencer's CMakeLists.txt: SEQUENCER_FEATURE_SOURCES go into the program,
-# the tests and fuzz target are defined here.
+# Included from the sequencer's CMakeLists.txt after sequencer_core: SEQUENCER_FEATURE_SOURCES
+# join the program's core library; the tests and the fuzz target are defined here.
 set(SEQUENCER_FEATURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/song_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smf_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menu_boxes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/track_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/options_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_store.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/song_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/midi_export.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dos_shell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_menu.cpp
 )
+if(TARGET sequencer_core)
+  target_sources(sequencer_core PRIVATE ${SEQUENCER_FEATURE_SOURCES})
+endif()
 
 # The file images are pure code over the song memory: tested without a machine.
 vantor_test(sequencer_file_image_tests unit

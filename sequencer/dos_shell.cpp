@@ -1,0 +1,46 @@
+#include "dos_shell.h"
+
+#include "api/dos.h"
+#include "colours.h"
+#include "kits/text_screen.h"
+
+namespace {
+
+// $_ is a line end in the prompt, $n the drive, $g ">": the sentence, an empty line, "C>".
+constexpr const char* SHELL_PROMPT = "Type EXIT to return to VANTOR Sequencer...$_$_$n$g";
+
+}  // namespace
+
+int run_command_shell()
+{
+    const char* comspec = dos_getenv("COMSPEC");
+    if (comspec == nullptr || comspec[0] == '\0') return SHELL_NO_COMSPEC;
+    DosFind find;
+    const int found = dos_find_first(comspec, DOS_ATTR_NORMAL, &find);
+    if (found != DOS_OK) return found;
+    dos_find_close(&find);
+    // The platform hands the terminal over and takes it back; the card's handler stays in
+    // place and keeps being serviced while the shell runs.
+    int exitCode = 0;
+    return dos_exec(comspec, "", &exitCode);
+}
+
+void open_command_shell()
+{
+    static ScrSaved whole;  // the whole screen: kept off the stack
+    scr_save(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, &whole);
+    dos_setenv("PROMPT", SHELL_PROMPT);
+    scr_set_colours(7, 0);
+    scr_fill(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, 7, 0);
+    scr_goto(1, 1);
+    const int code = run_command_shell();
+    if (code != DOS_OK) {
+        scr_write_at_cursor("Could not load COMMAND.COM  ");
+        scr_write_at_cursor(dos_error_text(code));
+        scr_write_at_cursor("\n");
+        scr_write_at_cursor("Press any key...");
+        scr_read_key();
+    }
+    scr_restore(&whole);
+    set_normal_colours();
+}
