@@ -1,11 +1,14 @@
 #include "main_loop.h"
 
 #include "colours.h"
+#include "file_menu.h"
 #include "kits/text_screen.h"
 #include "main_screen.h"
+#include "options_menu.h"
 #include "play.h"
 #include "record.h"
 #include "song.h"
+#include "track_menu.h"
 
 namespace {
 
@@ -15,10 +18,15 @@ enum : std::uint8_t {
     SCAN_MINUS = 12,
     SCAN_EQUALS = 13,
     SCAN_R = 19,
+    SCAN_T = 20,
+    SCAN_O = 24,
     SCAN_P = 25,
     SCAN_LEFT_BRACKET = 26,
     SCAN_RIGHT_BRACKET = 27,
     SCAN_Y = 21,
+    SCAN_ENTER = 28,
+    SCAN_F = 33,
+    SCAN_M = 50,
     SCAN_SPACE = 57,
     SCAN_F1 = 59,
     SCAN_F2 = 60,
@@ -122,9 +130,25 @@ bool dispatch(std::uint8_t scan)
     case SCAN_DEL:
         push_delete_of_cursor_row();
         break;
+    case SCAN_T:
+        tracks_menu();
+        break;
+    case SCAN_O:
+        options_menu();
+        break;
+    case SCAN_M:
+        midi_menu();
+        break;
+    case SCAN_F:
+        return !file_menu();
+    case SCAN_ENTER:
+        if (tableCursor.column == COLUMN_NAME) {
+            name_track(tableCursor.row - 12);
+            draw_track_table();
+        }
+        break;
     default:
-        // E, T, O, F, M and Enter in the Name column open the editor, the menus and the
-        // naming box; they come with those features.
+        // E opens the event editor; it comes with that feature.
         break;
     }
     return true;
