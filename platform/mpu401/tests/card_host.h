@@ -103,6 +103,12 @@ public:
     }
     void run_for(Nanos d) { run_until(now() + d); }
 
+    // Bytes arriving back to back at a card's MIDI IN, the first starting at `start`.
+    void midi_in(Nanos start, const std::vector<std::uint8_t>& bytes, std::size_t cardIndex = 0) {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            card(cardIndex).midi_byte(bytes[i], start + static_cast<Nanos>(i) * MIDI_BYTE_TIME);
+    }
+
     // ---- ports ----
     std::uint8_t status(std::uint16_t base = 0x330) { return bus_.read(base + 1); }
     bool has_byte(std::uint16_t base = 0x330) { return !(status(base) & mpu::STATUS_NO_DATA); }
