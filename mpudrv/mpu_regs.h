@@ -33,17 +33,18 @@ inline constexpr std::uint8_t MPU_CMD_UART_MODE = 0x3F;  // left only by a reset
 inline constexpr std::uint8_t MPU_CMD_REQUEST_VERSION = 0xAC;
 inline constexpr std::uint8_t MPU_CMD_REQUEST_REVISION = 0xAD;
 
-// Start/stop: MIDI in bits 0-1, play in bits 2-3, record in bits 4-5.
-inline constexpr std::uint8_t MPU_CMD_STOP_MIDI = 0x02;
-inline constexpr std::uint8_t MPU_CMD_STOP_PLAY = 0x04;
-inline constexpr std::uint8_t MPU_CMD_STOP_PLAY_MIDI = 0x05;
+// Start/stop: the MIDI real-time message sent in bits 0-1 (1 stop, 2 start, 3 continue), play
+// in bits 2-3 and record in bits 4-5 (1 stop, 2 start; record 0 with play 2 = standby).
+inline constexpr std::uint8_t MPU_CMD_MIDI_START_ONLY = 0x02;     // the card's clock runs, no play
+inline constexpr std::uint8_t MPU_CMD_STOP_PLAY_QUIETLY = 0x04;   // no MIDI Stop sent
+inline constexpr std::uint8_t MPU_CMD_STOP_PLAY = 0x05;
 inline constexpr std::uint8_t MPU_CMD_START_PLAY = 0x0A;
-inline constexpr std::uint8_t MPU_CMD_START_PLAY_MIDI = 0x0B;
+inline constexpr std::uint8_t MPU_CMD_CONTINUE_PLAY = 0x0B;
 inline constexpr std::uint8_t MPU_CMD_STOP_RECORD = 0x11;
-inline constexpr std::uint8_t MPU_CMD_STOP_PLAY_RECORD = 0x15;
+inline constexpr std::uint8_t MPU_CMD_STOP_OVERDUB = 0x15;
 inline constexpr std::uint8_t MPU_CMD_RECORD_STANDBY = 0x20;
 inline constexpr std::uint8_t MPU_CMD_START_RECORD = 0x22;
-inline constexpr std::uint8_t MPU_CMD_START_PLAY_RECORD = 0x2A;
+inline constexpr std::uint8_t MPU_CMD_START_OVERDUB = 0x2A;
 
 inline constexpr std::uint8_t MPU_CMD_NO_ALL_NOTES_OFF = 0x30;
 inline constexpr std::uint8_t MPU_CMD_NO_REAL_TIME = 0x32;
