@@ -69,6 +69,13 @@ void Pic8259::set_input(int line, bool high) {
     if (was != high) changed();
 }
 
+void Pic8259::raise_edge(int line) {
+    const auto bit = static_cast<std::uint8_t>(1u << line);
+    inputs_ |= bit;
+    irr_ |= bit;
+    changed();
+}
+
 int Pic8259::pending() const {
     const int request = lowest_bit(irr_ & static_cast<std::uint8_t>(~imr_));
     if (request < 0) return -1;
@@ -111,17 +118,19 @@ std::uint32_t PicPair::new_source(int irq) {
 
 void PicPair::set_irq(int irq, bool high, std::uint32_t source) {
     if (irq < 0 || irq > 15) return;
+    if (dual() && irq == 2) return;  // the cascade input is not on the bus
+    if (!dual() && irq >= 8) return;
+    Pic8259& pic = irq < 8 ? master_ : slave_;
+    const int input = irq & 7;
+    const bool sourceWasHigh = levels_[irq] & source;
     if (high)
         levels_[irq] |= source;
     else
         levels_[irq] &= ~source;
-    high = levels_[irq] != 0;
-    if (irq < 8) {
-        if (dual() && irq == 2) return;  // the cascade input is not on the bus
-        master_.set_input(irq, high);
-    } else if (dual()) {
-        slave_.set_input(irq - 8, high);
-    }
+    if (high && !sourceWasHigh)
+        pic.raise_edge(input);
+    else if (!high && levels_[irq] == 0)
+        pic.set_input(input, false);
 }
 
 int PicPair::acknowledge() {

@@ -17,6 +17,9 @@ public:
     void port_write(std::uint16_t offset, std::uint8_t value) override;
 
     void set_input(int line, bool high);
+    // A rising edge from one of several devices on the line: a new request even while another
+    // device holds the line high.
+    void raise_edge(int line);
     // The level to acknowledge next: the highest-priority unmasked request above every level
     // in service, or -1.
     [[nodiscard]] int pending() const;
@@ -67,7 +70,8 @@ public:
     void install(PortBus& bus);  // ports 0x20/0x21, and 0xA0/0xA1 on an AT
 
     // IRQ 0-7 on the master; 8-15 on the slave of an AT. Several devices may drive one line
-    // (`source` is the bit a line handed out); the controller sees the OR of their outputs.
+    // (`source` is the bit a line handed out): each device's rising edge is a request, and the
+    // request is withdrawn only when every device has dropped its output.
     void set_irq(int irq, bool high, std::uint32_t source = 1);
     // A new output on `irq` for a device (IrqLine below). On an AT a card set to bus line 2
     // drives IRQ 9: pass bus_line_to_irq(line).

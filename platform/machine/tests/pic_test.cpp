@@ -60,14 +60,20 @@ TEST_F(PicFixture, DroppedLineWithdrawsTheRequest) {
     EXPECT_FALSE(pics.pending());
 }
 
-TEST_F(PicFixture, SharedLineIsTheOrOfItsSources) {
+TEST_F(PicFixture, SharedLineGivesEachDeviceItsOwnRequest) {
     IrqLine a(&pics, 5), b(&pics, 5);
     a.raise();
     b.raise();
     a.lower();
-    EXPECT_TRUE(pics.pending());
+    EXPECT_TRUE(pics.pending());  // b still holds the line
     b.lower();
-    EXPECT_FALSE(pics.pending());
+    EXPECT_FALSE(pics.pending());  // withdrawn only when both have dropped
+
+    a.raise();
+    EXPECT_EQ(pics.acknowledge(), 0x0D);
+    bus.write(0x20, 0x20);
+    b.raise();  // b's edge while a still holds the line high is a request of its own
+    EXPECT_TRUE(pics.pending());
 }
 
 TEST_F(PicFixture, CascadeThroughLineTwo) {
