@@ -46,6 +46,18 @@ attr_t attributes_for(const CellLook& look, int colourMode) {
     return a;
 }
 
+// Programs hide the cursor with start line bit 5, with a start below the end, or by parking
+// it off the screen. A cursor that starts near the top of the cell is a block; the normal one
+// is an underline. Gives curs_set's 0, 1 or 2.
+bool cursor_on_screen(const ScreenState& state) {
+    return state.cursorRow >= 0 && state.cursorRow < ROWS && state.cursorColumn >= 0 && state.cursorColumn < COLUMNS;
+}
+
+int cursor_visibility(const ScreenState& state) {
+    const bool hidden = (state.cursorStart & 0x20) != 0 || state.cursorStart > state.cursorEnd || !cursor_on_screen(state);
+    return hidden ? 0 : (state.cursorStart <= 2 ? 2 : 1);
+}
+
 }  // namespace
 
 CursesScreen::~CursesScreen() { close(); }
@@ -160,19 +172,22 @@ void CursesScreen::show_too_small() {
     valid_ = false;
 }
 
+bool CursesScreen::differs(const ScreenState& state) const {
+    if (screen_ == nullptr || state.cells == nullptr) return false;
+    if (tooSmallShown_) return false;  // nothing is drawn until the terminal grows
+    if (!valid_ || (state.monochrome ? 1 : 0) != shownMonochrome_) return true;
+    if (state.cursorRow != cursorRow_ || state.cursorColumn != cursorColumn_) return true;
+    if (cursor_visibility(state) != cursorVisibility_) return true;
+    return *state.cells != shown_;
+}
+
 void CursesScreen::set_cursor(const ScreenState& state) {
-    // Programs hide the cursor with start line bit 5, with a start below the end, or by
-    // parking it off the screen.
-    const bool onScreen = state.cursorRow >= 0 && state.cursorRow < ROWS && state.cursorColumn >= 0 &&
-                          state.cursorColumn < COLUMNS;
-    const bool hidden = (state.cursorStart & 0x20) != 0 || state.cursorStart > state.cursorEnd || !onScreen;
-    // A cursor that starts near the top of the cell is a block; the normal one is an underline.
-    const int visibility = hidden ? 0 : (state.cursorStart <= 2 ? 2 : 1);
+    const int visibility = cursor_visibility(state);
     if (visibility != cursorVisibility_) {
         curs_set(visibility);
         cursorVisibility_ = visibility;
     }
-    if (onScreen) move(state.cursorRow, state.cursorColumn);
+    if (cursor_on_screen(state)) move(state.cursorRow, state.cursorColumn);
     cursorRow_ = state.cursorRow;
     cursorColumn_ = state.cursorColumn;
 }

@@ -36,6 +36,10 @@ public:
     // Draws what changed since the last draw (everything with `full`). True when anything
     // was sent to the terminal.
     bool draw(const ScreenState& state, bool full);
+    // Whether a draw would send anything: a cell, the cursor or its shape differ from what
+    // the terminal shows. Cheap (a compare of the 4000 bytes), for the idle wait to decide
+    // whether the screen still has to be brought up to date.
+    [[nodiscard]] bool differs(const ScreenState& state) const;
 
     // The terminal changed size (SIGWINCH): learn the new size; the next draw is full.
     void resized();

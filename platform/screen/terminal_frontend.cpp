@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string_view>
 
 #include "machine/machine.h"
@@ -21,12 +20,14 @@ namespace vantor {
 namespace {
 
 // At most this often the screen is sent to the terminal: about the rate a user can follow,
-// and what a slow link can carry.
+// and what a slow link can carry. Counted in machine time, which in real time follows the
+// host's monotonic clock within the pacing margin of a few milliseconds, so a poll loop does
+// not pay for a clock read at every port access.
 constexpr Nanos DRAW_INTERVAL = NS_PER_S / 60;
 // Without a wake-up from the idle wait, the keyboard is looked at this often while the
 // program is busy; a key waits at most this long, and a busy loop does not pay for a system
 // call at every port access.
-constexpr Nanos INPUT_CHECK_INTERVAL = 1 * NS_PER_MS;
+constexpr Nanos INPUT_CHECK_INTERVAL = 5 * NS_PER_MS;
 
 // Set by the signal handlers, read by the machine thread.
 volatile std::sig_atomic_t pendingSignal = 0;
@@ -51,12 +52,6 @@ void on_signal(int sig) {
 }
 
 constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
-
-Nanos monotonic_now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<Nanos>(ts.tv_sec) * NS_PER_S + ts.tv_nsec;
-}
 
 class TerminalFrontend final : public Frontend {
 public:
@@ -107,17 +102,16 @@ public:
             keyboard.push(decoder_.front());
             decoder_.pop();
         }
-        if (machine_->video_used() && !suspended_) {
-            mayHaveChanged_ = true;
-            if (monotonic_now() >= drawDue_) draw(false);
-        }
+        if (machine_->video_used() && !suspended_ && now >= drawDue_) draw(false);
     }
 
     [[nodiscard]] Nanos next_due() const override {
+        // Before the machine goes idle: a screen the terminal does not show yet is drawn when
+        // the rate allows, even if nothing else wakes the machine.
         Nanos due = decoder_.deadline();
-        if (mayHaveChanged_ && !suspended_) {
-            const Nanos drawAt = machine_->host_to_machine(drawDue_);
-            if (drawAt < due) due = drawAt;
+        if (machine_->video_used() && !suspended_ && !screenFailed_ && drawDue_ < due &&
+            (!screen_.is_open() || screen_.differs(screen_state()))) {
+            due = drawDue_;
         }
         return due;
     }
@@ -131,8 +125,7 @@ public:
 
     void refresh(bool force) override {
         if (stopped_ || suspended_ || machine_ == nullptr || !machine_->video_used()) return;
-        if (force || monotonic_now() >= drawDue_) draw(force);
-        else mayHaveChanged_ = true;
+        if (force || machine_->now() >= drawDue_) draw(force);
     }
 
     void suspend() override {
@@ -199,12 +192,16 @@ private:
         if (!screen_.is_open()) {
             if (screenFailed_ || !screen_.open()) {
                 screenFailed_ = true;
-                mayHaveChanged_ = false;
                 drawDue_ = NEVER;
                 return;
             }
             force = true;
         }
+        screen_.draw(screen_state(), force);
+        drawDue_ = machine_->now() + DRAW_INTERVAL;
+    }
+
+    [[nodiscard]] ScreenState screen_state() const {
         const Bios& bios = machine_->bios();
         ScreenState state;
         state.cells = &machine_->shown_screen();
@@ -213,9 +210,7 @@ private:
         state.cursorColumn = bios.cursorColumn;
         state.cursorStart = bios.cursorStart;
         state.cursorEnd = bios.cursorEnd;
-        screen_.draw(state, force);
-        mayHaveChanged_ = false;
-        drawDue_ = monotonic_now() + DRAW_INTERVAL;
+        return state;
     }
 
     // SIGINT, SIGTERM or SIGHUP: the user (or the system) ends the program as Ctrl-Break ends
@@ -242,10 +237,9 @@ private:
     bool ending_ = false;
     bool suspended_ = false;
     bool screenFailed_ = false;
-    bool mayHaveChanged_ = false;
     mutable bool checkInput_ = true;
     Nanos nextInputCheck_ = 0;
-    Nanos drawDue_ = 0;  // CLOCK_MONOTONIC
+    Nanos drawDue_ = 0;
 };
 
 }  // namespace
