@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 
@@ -198,8 +199,8 @@ TEST(RecordAndPlay, RecordingWithoutNotesPlaysBackToItsEnd)
         else if (what == "cmd" && value == "FF") playing = false;
         else if (playing && what == "put") playPuts.push_back(value);
     }
-    ASSERT_GE(playPuts.size(), 4u);  // the data bytes of E7 and EC, then the stream
-    std::vector<std::string> stream(playPuts.begin() + 2, playPuts.end());
+    ASSERT_GE(playPuts.size(), 2u);
+    const std::vector<std::string>& stream = playPuts;
     EXPECT_EQ(stream.back(), "FC");
     for (std::size_t i = 0; i + 2 < stream.size(); ++i) EXPECT_EQ(stream[i], "F8") << i;
     std::smatch m;
@@ -211,12 +212,16 @@ TEST(RecordAndPlay, RecordingWithoutNotesPlaysBackToItsEnd)
 // playback sends exactly what was kept.
 TEST(RecordAndPlay, RecordingPastTheBufferStopsCleanly)
 {
-    // Notes back to back under running status: each event is stored as a timing byte and
-    // two data bytes, so about 5500 of them fill the buffer (about 3.5 s of MIDI IN).
-    std::string notes = "at 21000 midi 90";
-    for (int i = 0; i < 7000; ++i) notes += i % 2 == 0 ? " 3C 40" : " 3C 00";
+    // A note every 1.5 ms: the card keeps running status, so each is stored as a timing byte
+    // and two data bytes, and 6000 of them (9 s of MIDI IN) are more than the buffer holds.
+    std::string notes;
+    char line[64];
+    for (int i = 0; i < 6000; ++i) {
+        std::snprintf(line, sizeof line, "at %.1f midi 90 3C %s\n", 21000 + i * 1.5, i % 2 == 0 ? "40" : "00");
+        notes += line;
+    }
     ScenarioResult r = run(KEYS_TO_QUESTIONS + "at 20010 key y\nat 20020 key y\nat 20030 key Space\n"
-                           "at 20040 key Space\n" + notes + "\n"
+                           "at 20040 key Space\n" + notes +
                            "at 40000 key Space\n"   // play back (the recording stopped by itself)
                            "at 60000 key y\n"
                            "at 60010 key Esc\n");
@@ -230,7 +235,7 @@ TEST(RecordAndPlay, RecordingPastTheBufferStopsCleanly)
     // The recording ended before the user's key: the stop came while the notes still arrived.
     double stopAt = command_time(r, "11");
     EXPECT_GT(stopAt, 21000);
-    EXPECT_LT(stopAt, 21000 + 7000 * 2 * 0.32);
+    EXPECT_LT(stopAt, 21000 + 6000 * 1.5);
 
     // The played stream: every byte that was kept, ending in the closing pair.
     std::istringstream in(r.trace("card.txt"));
@@ -245,8 +250,7 @@ TEST(RecordAndPlay, RecordingPastTheBufferStopsCleanly)
         else if (what == "cmd" && value == "FF") playing = false;
         else if (playing && what == "put") playPuts.push_back(value);
     }
-    ASSERT_GT(playPuts.size(), 2u);
-    EXPECT_EQ(playPuts.size() - 2, recorded);
+    EXPECT_EQ(playPuts.size(), recorded);
     EXPECT_EQ(playPuts.back(), "FC");
     EXPECT_NE(r.out.find(PLAYBACK_QUESTION + "y" + RECORD_PLAY_OK + PROMPT + CLEAR), std::string::npos);
 }
