@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "api/dos.h"
 #include "api/pc.h"
@@ -247,6 +249,39 @@ TEST_F(DosCalls, ExecRunsTheShellWhileTheMachineGoesOn) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(dos_exec("C:\\COMMAND.COM", "/c COMMAND", &exitCode), DOS_FILE_NOT_FOUND);
     EXPECT_EQ(dos_exec("no-such-shell-anywhere", "", &exitCode), DOS_FILE_NOT_FOUND);
+}
+
+// Records how the terminal is handed over; a front end with nothing to deliver otherwise.
+class HandOverLog : public vantor::Frontend {
+public:
+    explicit HandOverLog(std::shared_ptr<std::string> log) : log_(std::move(log)) {}
+    void start(vantor::Machine&) override {}
+    void stop() override {}
+    void poll(vantor::Nanos) override {}
+    [[nodiscard]] vantor::Nanos next_due() const override { return vantor::NEVER; }
+    [[nodiscard]] int input_fd() const override { return -1; }
+    void refresh(bool force) override {
+        if (force) *log_ += "redraw ";
+    }
+    void suspend() override { *log_ += "suspend "; }
+    void resume() override { *log_ += "resume "; }
+
+private:
+    std::shared_ptr<std::string> log_;
+};
+
+TEST_F(DosCalls, TheTerminalIsHandedToTheChildAndTakenBack) {
+    auto log = std::make_shared<std::string>();
+    machine.set_frontend(std::make_unique<HandOverLog>(log));
+    int exitCode = -1;
+    // The child leaves a mark: it ran while the terminal was its.
+    const std::string marker = (c.path() / "child-ran").string();
+    ASSERT_EQ(dos_exec("/bin/sh", ("-c touch${IFS}" + marker).c_str(), &exitCode), DOS_OK);
+    EXPECT_EQ(*log, "suspend resume redraw ");
+    EXPECT_TRUE(c.has("child-ran"));
+    log->clear();
+    EXPECT_EQ(dos_exec("C:\\NONE.COM", "", &exitCode), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(*log, "");  // nothing to run: the terminal stays
 }
 
 double cpu_seconds() {
