@@ -1,7 +1,8 @@
 // A small program of the suite's kind for testing the platform itself: it hooks an
 // interrupt (chained to the previous handler), shows each key it reads in text video memory,
 // waits with the console's delay, and ends on Esc. "poll" as its argument makes it loop on
-// "is a key waiting?" instead of blocking in the BIOS read.
+// "is a key waiting?" instead of blocking in the BIOS read; "tty" makes it a teletype program
+// that reads keys and prints through the console instead.
 #include <cstdio>
 #include <cstring>
 
@@ -109,9 +110,36 @@ void unhook() {
     dos_set_vector(PROBE_VECTOR, previousHandler);
 }
 
+// The console side: keys read as getch gives them, 'e' reads one more with echo, 'k' waits and
+// then says whether a key came meanwhile.
+int run_console() {
+    con_clear_screen();
+    con_printf("VANTOR probe console %c%c%c\n", 0xC9, 0xCD, 0xBB);
+    con_puts("Press keys, Esc ends.\n");
+    for (;;) {
+        const int c = con_getch();
+        if (c == ESC_CHAR) break;
+        if (c == 0) {
+            con_printf("extended %02X\n", con_getch());
+        } else if (c == 'e') {
+            con_puts("echo: ");
+            const int echoed = con_getche();
+            con_printf(" (%02X)\n", echoed);
+        } else if (c == 'k') {
+            con_delay_ms(100);
+            con_printf("kbhit: %d\n", con_kbhit() ? 1 : 0);
+        } else {
+            con_printf("key %02X\n", c);
+        }
+    }
+    con_puts("bye\n");
+    return 0;
+}
+
 }  // namespace
 
 int dos_main(int argc, char* argv[]) {
+    if (argc > 1 && std::strcmp(argv[1], "tty") == 0) return run_console();
     const bool poll = argc > 1 && std::strcmp(argv[1], "poll") == 0;
     screen = video_memory(0xB800);
     for (int r = 0; r < SCREEN_ROWS; ++r) clear_row(r, TEXT_ATTR);

@@ -79,6 +79,39 @@ TEST(Probe, KeysBeyondTheBufferWaitTheirTurn) {
     EXPECT_NE(screen[4].find("History: 326D 316E 186F 1970 1071 1372 1F73 1474"), std::string::npos) << screen[4];
 }
 
+TEST(ProbeConsole, PlainTextWhenTheOutputIsNotATerminal) {
+    const auto run = run_scenario("vantor_probe",
+                                  "at 150 key a F1 Del\n"
+                                  "at 200 key e x\n"
+                                  "at 250 key k\n"
+                                  "at 260 key b\n"
+                                  "at 400 key Esc\n",
+                                  {"tty"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    // Clear-screen is a line end, code page 437 comes out as UTF-8, an extended key is 0 and
+    // then its scan code, getche echoes, and a key typed during the delay is waiting after it.
+    EXPECT_EQ(run.out,
+              "\n"
+              "VANTOR probe console \u2554\u2550\u2557\n"
+              "Press keys, Esc ends.\n"
+              "key 61\n"
+              "extended 3B\n"
+              "extended 53\n"
+              "echo: x (78)\n"
+              "kbhit: 1\n"
+              "key 62\n"
+              "bye\n");
+    EXPECT_EQ(run.out.find('\033'), std::string::npos);
+}
+
+TEST(ProbeConsole, DelayPassesInVirtualTime) {
+    // 'k' waits 100 ms: a key at 40 ms into it is waiting at its end, one at 140 ms is not.
+    const auto early = run_scenario("vantor_probe", "at 150 key k\nat 190 key b\nat 400 key Esc\n", {"tty"});
+    const auto late = run_scenario("vantor_probe", "at 150 key k\nat 290 key b\nat 400 key Esc\n", {"tty"});
+    EXPECT_NE(early.out.find("kbhit: 1\n"), std::string::npos) << early.out;
+    EXPECT_NE(late.out.find("kbhit: 0\n"), std::string::npos) << late.out;
+}
+
 TEST(Probe, ScriptOverWhileWaitingIsAPowerOff) {
     const auto run = run_scenario("vantor_probe", "at 150 key a\n");
     EXPECT_EQ(run.exitStatus, 3);

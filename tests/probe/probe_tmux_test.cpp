@@ -38,7 +38,7 @@ struct RunDir {
 // that says it has ended (the pane stays open so the screen can be read).
 std::string probe_command(const RunDir& dir, const std::string& argument) {
     const std::string d = shell_quote(dir.path.string());
-    return "stty -g > " + d + "/before; LC_ALL=C.UTF-8 VANTOR_MIDI=none " + shell_quote(PROBE_PROGRAM) + " " +
+    return "stty -g > " + d + "/before; echo EARLIER-OUTPUT; LC_ALL=C.UTF-8 VANTOR_MIDI=none " + shell_quote(PROBE_PROGRAM) + " " +
            argument + "; echo $? > " + d + "/status; stty -g > " + d + "/after; echo PROBE-ENDED; sleep 120";
 }
 
@@ -84,6 +84,29 @@ TEST(ProbeOnSmallTerminal, SaysSoAndDrawsOnceLargeEnough) {
     ASSERT_TRUE(tmux.wait_for("VANTOR probe")) << tmux.screen();
     EXPECT_EQ(tmux.screen().find("this terminal has"), std::string::npos);
 
+    tmux.send_keys({"Escape"});
+    ASSERT_TRUE(tmux.wait_for("PROBE-ENDED")) << tmux.screen();
+    EXPECT_EQ(read_file(dir.path / "status"), "0\n");
+    expect_terminal_restored(dir);
+}
+
+TEST(ProbeConsoleOnTerminal, ClearsTakesKeysWithoutEchoAndRestores) {
+    RunDir dir;
+    TmuxSession tmux(probe_command(dir, "tty"), 80, 25);
+    ASSERT_TRUE(tmux.wait_for("Press keys, Esc ends.")) << tmux.screen();
+    tmux.send_keys({"q", "F1", "e", "z", "Enter"});
+    ASSERT_TRUE(tmux.wait_for("key 0D")) << tmux.screen();
+    const std::string screen = tmux.screen();
+    EXPECT_EQ(screen.find("EARLIER-OUTPUT"), std::string::npos) << screen;  // the screen was cleared
+    // No echo from the terminal: each key shows only as the probe's own line.
+    EXPECT_EQ(screen.substr(0, screen.find("\n\n\n")),
+              "VANTOR probe console \u2554\u2550\u2557\n"
+              "Press keys, Esc ends.\n"
+              "key 71\n"
+              "extended 3B\n"
+              "echo: z (7A)\n"
+              "key 0D")
+        << screen;
     tmux.send_keys({"Escape"});
     ASSERT_TRUE(tmux.wait_for("PROBE-ENDED")) << tmux.screen();
     EXPECT_EQ(read_file(dir.path / "status"), "0\n");
