@@ -98,7 +98,13 @@ int Child::spawn(const std::filesystem::path& program, const std::vector<std::st
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    const int error = ::posix_spawn(&pid_, argv[0], nullptr, &attributes, argv.data(), environment);
+    // The child gets the standard streams only: the machine's own descriptors (its wake-up,
+    // the MIDI ports, open DOS files) are not the shell's to hold open.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    const int error = ::posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environment);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         pid_ = -1;

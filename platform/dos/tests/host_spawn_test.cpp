@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "api/dos.h"
 #include "temp_folder.h"
@@ -78,6 +79,18 @@ TEST(HostSpawn, RunsAProgramWithItsArgumentsAndEnvironment) {
     EXPECT_EQ(exitCode, 4);
     EXPECT_EQ(run("/bin/sh", "-c kill${IFS}-9${IFS}$$", environment, &exitCode), DOS_OK);
     EXPECT_EQ(exitCode, 128 + 9);
+}
+
+TEST(HostSpawn, TheChildHoldsOnlyTheStandardStreams) {
+    const int inherited = ::dup(2);  // no close-on-exec: only the spawn's own closing stops it
+    ASSERT_GE(inherited, 3);
+    int exitCode = -1;
+    const std::string tail = "-c test${IFS}-e${IFS}/proc/$$/fd/" + std::to_string(inherited);
+    EXPECT_EQ(run("/bin/sh", tail, nullptr, &exitCode), DOS_OK);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(run("/bin/sh", "-c test${IFS}-e${IFS}/proc/$$/fd/2", nullptr, &exitCode), DOS_OK);
+    EXPECT_EQ(exitCode, 0);
+    ::close(inherited);
 }
 
 TEST(HostSpawn, AProgramThatCannotRunIsRefusedWithDosCodes) {
