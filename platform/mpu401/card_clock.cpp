@@ -156,7 +156,10 @@ void reset_tracks(CardState& s, std::uint8_t mask) {
 
 void service_tracks(CardState& s, Output& out) {
     if (!s.playing) return;
-    for (int i = 0; i < TRACKS; ++i) {
+    // Items play only from a clock position: not before the start point under MIDI sync, and
+    // never on a clock that does not move. Requests may go out ahead of it.
+    const bool atPosition = s.clockRunning && !s.syncWaitingFirst && s.settings.clockSource != ClockSource::fsk;
+    for (int i = 0; i < TRACKS && atPosition; ++i) {
         const Track& t = s.tracks[static_cast<std::size_t>(i)];
         if (t.active && t.inHand && t.elapsed >= t.item.delay) fire(s, i, out);
     }

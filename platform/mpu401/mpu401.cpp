@@ -136,14 +136,17 @@ void Mpu401::follow_clock() {
     const Nanos now = scheduler_.now();
     if (!s.clockRunning || s.settings.clockSource == ClockSource::fsk) {
         clockTimer_.cancel();
-        syncPending_ = 0;
+        // Under MIDI sync the clocks still owed for the last timing clock stay owed: after a
+        // Stop and Continue the next timing clock brings them, so the card keeps the
+        // sender's position.
+        if (s.settings.clockSource != ClockSource::midi) syncPending_ = 0;
         s.clockRestart = false;
         return;
     }
     if (s.settings.clockSource == ClockSource::midi) {
         if (s.clockRestart) {
             s.clockRestart = false;
-            syncPending_ = 0;
+            if (s.syncWaitingFirst) syncPending_ = 0;  // a Start rewinds: nothing is owed
             clockTimer_.cancel();
         }
         if (syncPending_ == 0) clockTimer_.cancel();

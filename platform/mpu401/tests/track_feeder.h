@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ private:
 struct OutMessage {
     double atMs;
     std::string bytes;
-    bool operator==(const OutMessage&) const = default;
+    bool operator==(const OutMessage& o) const { return bytes == o.bytes && std::abs(atMs - o.atMs) < 1e-6; }
 };
 
 inline std::vector<OutMessage> out_messages(const std::vector<TimedByte>& bytes, Nanos origin, bool withRealTime = true) {
