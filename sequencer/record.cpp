@@ -2,6 +2,7 @@
 
 #include "api/console.h"
 #include "colours.h"
+#include "count_down.h"
 #include "kits/text_screen.h"
 #include "main_screen.h"
 #include "mpu_driver.h"
@@ -18,8 +19,7 @@ constexpr int STOP_WAIT_MS = 65000;  // a take stops anyway when no measure end 
 
 void count_down()
 {
-    engine.clockCountdown = static_cast<std::int16_t>(
-        static_cast<std::uint8_t>((8 / song.beatUnit) * song.beatsPerMeasure) + 2);
+    engine.clockCountdown = count_down_messages(song.beatsPerMeasure, song.beatUnit);
     clear_status_line();
     show_status(" One Measure Count Down... ");
     send_command(CMD_STOP_MODE_TIMING);
