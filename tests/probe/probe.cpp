@@ -2,11 +2,15 @@
 // interrupt (chained to the previous handler), shows each key it reads in text video memory,
 // waits with the console's delay, and ends on Esc. "poll" as its argument makes it loop on
 // "is a key waiting?" instead of blocking in the BIOS read; "tty" makes it a teletype program
-// that reads keys and prints through the console instead.
+// that reads keys and prints through the console instead. F2 runs the command interpreter
+// named by COMSPEC with the terminal handed over; "abort" ends the program by abort() once it
+// is ready, as a crash would.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "api/console.h"
+#include "api/dos.h"
 #include "api/pc.h"
 #include "api/program.h"
 
@@ -15,6 +19,7 @@ namespace {
 constexpr std::uint8_t PROBE_VECTOR = 0x0B;  // IRQ 3 on the master 8259
 constexpr std::uint8_t IRQ3_MASK_BIT = 0x08;
 constexpr std::uint8_t ESC_CHAR = 0x1B;
+constexpr std::uint16_t SHELL_KEY = 0x3C00;  // F2
 constexpr int HISTORY_KEYS = 8;
 constexpr unsigned START_DELAY_MS = 100;
 constexpr unsigned KEY_DELAY_MS = 5;
@@ -105,6 +110,19 @@ void show_key(std::uint16_t key) {
     bios_set_cursor(3, 20);
 }
 
+void run_shell() {
+    const char* comspec = dos_getenv("COMSPEC");
+    char line[64];
+    if (comspec == nullptr) {
+        std::snprintf(line, sizeof line, "Shell: COMSPEC is not set");
+    } else {
+        int exitCode = -1;
+        const int error = dos_exec(comspec, "", &exitCode);
+        std::snprintf(line, sizeof line, "Shell: error %d, exit %d", error, exitCode);
+    }
+    put_text(7, 2, line, TEXT_ATTR);
+}
+
 void unhook() {
     outp(0x21, previousMask);
     dos_set_vector(PROBE_VECTOR, previousHandler);
@@ -141,6 +159,7 @@ int run_console() {
 int dos_main(int argc, char* argv[]) {
     if (argc > 1 && std::strcmp(argv[1], "tty") == 0) return run_console();
     const bool poll = argc > 1 && std::strcmp(argv[1], "poll") == 0;
+    const bool crash = argc > 1 && std::strcmp(argv[1], "abort") == 0;
     screen = video_memory(0xB800);
     for (int r = 0; r < SCREEN_ROWS; ++r) clear_row(r, TEXT_ATTR);
     clear_row(0, TITLE_ATTR);
@@ -159,6 +178,10 @@ int dos_main(int argc, char* argv[]) {
 
     con_delay_ms(START_DELAY_MS);
     put_text(1, 1, "ready   ", TEXT_ATTR);
+    if (crash) {
+        con_delay_ms(300);  // long enough to be seen drawn
+        std::abort();
+    }
 
     for (;;) {
         show_interrupts();
@@ -169,6 +192,7 @@ int dos_main(int argc, char* argv[]) {
         show_key(key);
         show_interrupts();
         if ((key & 0xFF) == ESC_CHAR) break;
+        if (key == SHELL_KEY) run_shell();
         con_delay_ms(KEY_DELAY_MS);
     }
 

@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <csignal>
+#include <utility>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,9 +39,10 @@ struct RunDir {
 
 // sh around the probe: the terminal's modes before and after it, its exit status, and a line
 // that says it has ended (the pane stays open so the screen can be read).
-std::string probe_command(const RunDir& dir, const std::string& argument) {
+std::string probe_command(const RunDir& dir, const std::string& argument, const std::string& environment = "") {
     const std::string d = shell_quote(dir.path.string());
-    return "stty -g > " + d + "/before; echo EARLIER-OUTPUT; LC_ALL=C.UTF-8 VANTOR_MIDI=none " + shell_quote(PROBE_PROGRAM) + " " +
+    return "stty -g > " + d + "/before; echo EARLIER-OUTPUT; LC_ALL=C.UTF-8 VANTOR_MIDI=none " + environment + " " +
+           shell_quote(PROBE_PROGRAM) + " " +
            argument + "; echo $? > " + d + "/status; stty -g > " + d + "/after; echo PROBE-ENDED; sleep 120";
 }
 
@@ -113,6 +117,35 @@ TEST(ProbeConsoleOnTerminal, ClearsTakesKeysWithoutEchoAndRestores) {
     expect_terminal_restored(dir);
 }
 
+TEST(ProbeShell, TheTerminalGoesToTheShellAndComesBack) {
+    RunDir dir;
+    const fs::path shell = dir.path / "shell.sh";
+    {
+        std::ofstream script(shell);
+        script << "#!/bin/sh\nstty -g > " << shell_quote((dir.path / "during").string())
+               << "\necho IN-THE-SHELL\nread answer\nexit 7\n";
+    }
+    fs::permissions(shell, fs::perms::owner_all);
+    TmuxSession tmux(probe_command(dir, "", "COMSPEC=" + shell_quote(shell.string())), 80, 25);
+    ASSERT_TRUE(tmux.wait_for("ready")) << tmux.screen();
+    tmux.send_keys({"F2"});
+    ASSERT_TRUE(tmux.wait_for("IN-THE-SHELL")) << tmux.screen();
+    // The shell has the terminal as the user had it, and the probe's screen is put away.
+    EXPECT_EQ(tmux.screen().find("VANTOR probe"), std::string::npos) << tmux.screen();
+    EXPECT_EQ(read_file(dir.path / "during"), read_file(dir.path / "before"));
+
+    tmux.send_keys({"y", "Enter"});  // the shell's read takes the line, not the probe
+    ASSERT_TRUE(tmux.wait_for("Shell: error 0, exit 7")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("VANTOR probe"), std::string::npos);  // drawn again in full
+    tmux.send_keys({"a"});
+    EXPECT_TRUE(tmux.wait_for("History: 3C00 1E61")) << tmux.screen();
+
+    tmux.send_keys({"Escape"});
+    ASSERT_TRUE(tmux.wait_for("PROBE-ENDED")) << tmux.screen();
+    EXPECT_EQ(read_file(dir.path / "status"), "0\n");
+    expect_terminal_restored(dir);
+}
+
 TEST(ProbeInterrupted, CtrlCEndsItWithTheTerminalRestored) {
     RunDir dir;
     TmuxSession tmux(probe_command(dir, ""), 80, 25);
@@ -120,6 +153,28 @@ TEST(ProbeInterrupted, CtrlCEndsItWithTheTerminalRestored) {
     tmux.send_keys({"C-c"});
     ASSERT_TRUE(tmux.wait_for("PROBE-ENDED")) << tmux.screen();
     EXPECT_EQ(read_file(dir.path / "status"), "130\n");
+    expect_terminal_restored(dir);
+}
+
+TEST(ProbeInterrupted, HangUpAndTerminateEndItWithTheTerminalRestored) {
+    for (const auto& [signal, status] : {std::pair{SIGTERM, "143\n"}, std::pair{SIGHUP, "129\n"}}) {
+        RunDir dir;
+        TmuxSession tmux(probe_command(dir, ""), 80, 25);
+        ASSERT_TRUE(tmux.wait_for("ready")) << tmux.screen();
+        const pid_t probe = tmux.pane_child();
+        ASSERT_GT(probe, 0);
+        kill(probe, signal);
+        ASSERT_TRUE(tmux.wait_for("PROBE-ENDED")) << tmux.screen();
+        EXPECT_EQ(read_file(dir.path / "status"), status) << signal;
+        expect_terminal_restored(dir);
+    }
+}
+
+TEST(ProbeCrashed, AbortStillRestoresTheTerminal) {
+    RunDir dir;
+    TmuxSession tmux(probe_command(dir, "abort"), 80, 25);
+    ASSERT_TRUE(tmux.wait_for("PROBE-ENDED")) << tmux.screen();
+    EXPECT_EQ(read_file(dir.path / "status"), "134\n");  // killed by SIGABRT, as without us
     expect_terminal_restored(dir);
 }
 

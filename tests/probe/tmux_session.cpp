@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -53,6 +55,15 @@ void TmuxSession::send_keys(const std::vector<std::string>& keys) {
 
 void TmuxSession::resize(int columns, int rows) {
     tmux("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+int TmuxSession::pane_child() const {
+    const std::string shell = tmux("display-message -p -t 0 '#{pane_pid}'");
+    const int pid = std::atoi(shell.c_str());
+    if (pid <= 0) return -1;
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    int child = -1;
+    return children >> child ? child : -1;
 }
 
 std::string TmuxSession::screen() const { return tmux("capture-pane -p -t 0"); }

@@ -15,6 +15,8 @@ public:
 
     void send_keys(const std::vector<std::string>& keys);  // tmux key names, one key each
     void resize(int columns, int rows);
+    // The process the pane's shell is running (the program under test); -1 when none.
+    [[nodiscard]] int pane_child() const;
     [[nodiscard]] std::string screen() const;  // the pane's text, one line per row
     [[nodiscard]] std::string screen_with_attributes() const;  // with SGR sequences
     // Waits (sleeping between looks) until the screen contains `text`; false on time-out.
