@@ -1,0 +1,132 @@
+// UART mode: bytes pass raw both ways (the diagnostics' continuity test through a loop
+// cable), every received byte interrupts, and the VANTOR's tick timer started and stopped by
+// its own System Exclusive message.
+#include <gtest/gtest.h>
+
+#include "card_host.h"
+
+namespace vantor::testing {
+namespace {
+
+using namespace vantor::mpu;
+
+const std::vector<std::uint8_t> TIMER_START = {0xF0, 0x7D, 0x00, 0x41, 0x56, 0x01, 0x7F, 0x3F, 0x00, 0xF7};  // 8191 us
+const std::vector<std::uint8_t> TIMER_STOP = {0xF0, 0x7D, 0x00, 0x41, 0x56, 0x01, 0x00, 0x00, 0x00, 0xF7};
+
+void enter_uart(CardHost& h) { ASSERT_TRUE(h.command(CMD_UART_MODE)); }
+
+TEST(CardUart, ContinuityThroughALoopCable) {
+    CardHost h;
+    LoopCable cable(h.card());
+    h.card().add_midi_out(&cable);
+    enter_uart(h);
+    for (int v = 0x01; v <= 0xFF; ++v) {
+        h.write_data(static_cast<std::uint8_t>(v));
+        // The diagnostics wait a few milliseconds for the byte to come back.
+        const Nanos deadline = h.now() + ms(3);
+        while (!h.has_byte() && h.now() < deadline) h.run_for(ms(0.05));
+        ASSERT_TRUE(h.has_byte()) << "value " << v;
+        EXPECT_EQ(h.read(), v);
+        EXPECT_FALSE(h.has_byte());
+    }
+}
+
+TEST(CardUart, EveryReceivedByteReachesTheHostRawWithItsOwnInterrupt) {
+    CardHost h;
+    enter_uart(h);
+    h.pics().master().set_imr(0x00);
+    h.pics().slave().set_imr(0x00);
+    const std::vector<std::uint8_t> in = {0x90, 0x3C, 0x40, 0xFE, 0xF8, 0xF0, 0x01, 0xF7, 0xFF};
+    h.midi_in(h.now(), in);
+    std::vector<std::uint8_t> got;
+    int interrupts = 0;
+    h.onEvent = [&] {
+        while (h.pics().pending()) {
+            h.pics().acknowledge();
+            ++interrupts;
+            got.push_back(h.read());  // one byte per interrupt, as the driver's handler does
+            h.pics().master().port_write(0, 0x20);
+            h.pics().slave().port_write(0, 0x20);
+        }
+    };
+    h.run_for(ms(10));
+    EXPECT_EQ(hex(got), hex(in));
+    EXPECT_EQ(interrupts, static_cast<int>(in.size()));
+    EXPECT_TRUE(h.midi_out().bytes.empty()) << "no thru in UART mode";
+}
+
+TEST(CardUart, DataBytesGoOutUnchanged) {
+    CardHost h;
+    enter_uart(h);
+    const std::vector<std::uint8_t> bytes = {0xFF, 0x90, 0x3C, 0x40, 0xF0, 0x7E, 0x00, 0xF7, 0xF0, 0x7D, 0x00, 0x42, 0xF7};
+    for (std::uint8_t b : bytes) {
+        while (h.status() & STATUS_CANNOT_TAKE) h.run_for(MIDI_BYTE_TIME);
+        h.write_data(b);
+    }
+    h.run_for(ms(20));
+    EXPECT_EQ(hex(h.midi_out().values()), hex(bytes));
+    EXPECT_EQ(hex(h.read_all()), "");
+}
+
+TEST(CardUart, TimerTicksAtThePeriodOfItsStartMessage) {
+    struct Case {
+        std::uint8_t p1, p2, p3;
+        Nanos period;
+    };
+    for (const Case c : {Case{0x7F, 0x3F, 0x00, 8191 * NS_PER_US}, Case{0x68, 0x07, 0x00, 1000 * NS_PER_US},
+                         Case{0x00, 0x00, 0x01, 16384 * NS_PER_US}}) {
+        CardHost h;
+        enter_uart(h);
+        std::vector<std::uint8_t> start = TIMER_START;
+        start[6] = c.p1;
+        start[7] = c.p2;
+        start[8] = c.p3;
+        h.write_data(start);
+        const Nanos t0 = h.now();
+        std::vector<Nanos> ticks;
+        h.onEvent = [&] {
+            while (h.has_byte()) {
+                EXPECT_EQ(h.read(), UART_TICK);
+                ticks.push_back(h.now() - t0);
+            }
+        };
+        h.run_until(t0 + c.period * 100);
+        h.onEvent = nullptr;
+        ASSERT_EQ(ticks.size(), 100u);
+        for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i], c.period * static_cast<Nanos>(i + 1));
+        h.write_data(TIMER_STOP);
+        h.run_for(c.period * 10);
+        EXPECT_EQ(hex(h.read_all()), "") << "the stop message stops the ticks";
+        h.run_for(ms(5));
+        EXPECT_TRUE(h.midi_out().bytes.empty()) << "the timer messages are the card's, not MIDI OUT's";
+    }
+}
+
+TEST(CardUart, ResetStopsTheTimer) {
+    CardHost h;
+    enter_uart(h);
+    h.write_data(TIMER_START);
+    h.run_for(ms(20));
+    h.write_command(CMD_RESET);  // leaves UART mode, unacknowledged
+    h.read_all();
+    h.run_for(ms(100));
+    EXPECT_EQ(hex(h.read_all()), "");
+}
+
+TEST(CardUart, HeldStartOfATimerMessageGoesOutIfNothingFollows) {
+    CardHost h;
+    enter_uart(h);
+    const Nanos t0 = h.now();
+    h.write_data({0xF0, 0x7D});
+    h.run_for(ms(5));
+    ASSERT_EQ(hex(h.midi_out().values()), "F0 7D");
+    EXPECT_EQ(h.midi_out().bytes[0].at - t0, Mpu401::TIMER_HOLD_LIMIT);
+    // A slow host still starts the timer with the rest of the message; the rest goes out too.
+    h.write_data({0x00, 0x41, 0x56, 0x01, 0x68, 0x07, 0x00, 0xF7});
+    h.run_for(ms(10) + 1);
+    EXPECT_EQ(hex(h.midi_out().values()), "F0 7D 00 41 56 01 68 07 00 F7");
+    EXPECT_EQ(hex(h.read_all()), "FF FF FF FF FF FF FF FF FF FF");
+}
+
+}  // namespace
+}  // namespace vantor::testing
