@@ -28,6 +28,9 @@ void store(std::uint8_t byte)
 // the record loop stop the card as it does for a full buffer.
 void cut_take()
 {
+    // The last two indexes at the latest, whatever the write index was left at.
+    if (song.streamPos[RECORD_SLOT] > STREAM_SIZE - 1) song.streamPos[RECORD_SLOT] = STREAM_SIZE - 1;
+    if (song.streamPos[RECORD_SLOT] < 1) song.streamPos[RECORD_SLOT] = 1;
     recordBuffer()[song.streamPos[RECORD_SLOT] - 1] = 0x00;
     recordBuffer()[song.streamPos[RECORD_SLOT]] = MARK_DATA_END;
     ++song.streamPos[RECORD_SLOT];  // now the index of the 0xFC, as after a card's data end

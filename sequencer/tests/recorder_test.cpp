@@ -125,6 +125,8 @@ TEST(Recorder, ItemsThatJustFitLeaveRoomForTheDataEnd)
         {8397, {0x01, 0xF9}, false},
         {8398, {0xF8}, false},
         {8399, {0xF8}, true},
+        {8400, {0x01, 0x90, 0x3C, 0x40}, true},  // left on the last index by an earlier data end
+        {8400, {0xF8}, true},
     };
     for (const auto& c : cases) {
         FakeCardLink card;
@@ -132,8 +134,10 @@ TEST(Recorder, ItemsThatJustFitLeaveRoomForTheDataEnd)
         song.trackStream[0][0] = 0xF8;  // a stream of overflows up to the write index
         for (int i = 1; i < c.writeIndex; ++i) song.trackStream[0][i - 1] = 0xF8;
         song.streamPos[0] = static_cast<std::uint16_t>(c.writeIndex);
+        song.trackStream[1][0] = 0x55;
         card_sends(c.item);
         EXPECT_EQ(recorder_take_cut(), c.cut) << c.writeIndex;
+        EXPECT_EQ(song.trackStream[1][0], 0x55) << c.writeIndex;  // nothing past the buffer
         card_sends({0x00, 0xFC});
         EXPECT_EQ(engine.recordEnded, 1);
         EXPECT_LE(song.streamPos[0], STREAM_SIZE) << c.writeIndex;
