@@ -100,7 +100,7 @@ TEST_P(Detection, ScreenAndEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, Detection, ::testing::ValuesIn(MACHINES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& machine) { return std::string(machine.param.name); });
 
 // The search reads the status port of every candidate, but touches only those that look like
 // a card: the VANTOR at 330 is the first card of the trace and sees the probe, while with
