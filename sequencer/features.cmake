@@ -31,6 +31,8 @@ target_link_libraries(sequencer_file_image_tests PRIVATE sequencer_streams)
 vantor_test(sequencer_feature_scenario_tests scenario
   ${CMAKE_CURRENT_LIST_DIR}/tests/song_file_scenario_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/menus_scenario_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/file_menu_scenario_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/smf_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/song_image.cpp
 )
 target_link_libraries(sequencer_feature_scenario_tests PRIVATE vantor_scenario_testing sequencer_streams)
