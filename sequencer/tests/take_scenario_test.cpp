@@ -42,24 +42,28 @@ std::string running_status_burst(double at, int pairs)
 
 TEST(Take, EscAtRecordReadyLeavesWithNothingRecordedAndNoStop)
 {
-    const auto run = run_scenario("sequencer", R"(at 100 key R
+    struct Case { const char* machine; int normal, highlight; };
+    for (const Case c : {Case{"", 0x1E, 0x1F}, Case{"video mono\n", 0x07, 0x0F}}) {
+        const auto run = run_scenario("sequencer", std::string(c.machine) + R"(at 100 key R
 at 150 screen
 at 200 key Esc
 at 300 screen
 )");
-    const Screen ready(run, 1);
-    ASSERT_TRUE(ready.complete());
-    expect_text(ready, 7, 23, "RECORD READY...Press SpaceBar to Start! ");
-    EXPECT_EQ(ready.attr(27, 23), 0x1E);
-    for (int c = 28; c < 36; ++c) EXPECT_EQ(ready.attr(c, 23), 0x1F) << c;
-    EXPECT_EQ(ready.attr(36, 23), 0x1E);
-    expect_text(ready, 52, 5, "RECORD");
+        const Screen ready(run, 1);
+        ASSERT_TRUE(ready.complete());
+        expect_text(ready, 7, 23, "RECORD READY...Press SpaceBar to Start! ");
+        EXPECT_EQ(ready.attr(7, 23), c.normal);
+        EXPECT_EQ(ready.attr(27, 23), c.normal);
+        for (int col = 28; col < 36; ++col) EXPECT_EQ(ready.attr(col, 23), c.highlight) << col;
+        EXPECT_EQ(ready.attr(36, 23), c.normal);
+        expect_text(ready, 52, 5, "RECORD");
 
-    const Screen back(run, 2);
-    expect_text(back, 52, 5, "PLAY  ");
-    expect_text(back, 7, 23, std::string(69, ' '));
-    const auto lines = card_lines(run);
-    EXPECT_EQ(commands_between(lines, 100, 1e9), (std::vector<int>{0xEC, 0xB8}));
+        const Screen back(run, 2);
+        expect_text(back, 52, 5, "PLAY  ");
+        expect_text(back, 7, 23, std::string(69, ' '));
+        const auto lines = card_lines(run);
+        EXPECT_EQ(commands_between(lines, 100, 1e9), (std::vector<int>{0xEC, 0xB8}));
+    }
 }
 
 TEST(Take, ReplaceAndRetakeAtTheSavePrompt)
