@@ -91,7 +91,7 @@ bool server_answers(const std::string& name) {
     return true;
 }
 
-JackServer::JackServer(int periodFrames, int sampleRate) {
+JackServer::JackServer(int periodFrames, bool realtime, int sampleRate) {
     if (const char* previous = std::getenv("JACK_DEFAULT_SERVER")) {
         hadPrevious_ = true;
         previousServer_ = previous;
@@ -102,13 +102,14 @@ JackServer::JackServer(int periodFrames, int sampleRate) {
     for (const char* candidate : SERVER_NAMES) {
         if (server_answers(candidate)) continue;  // someone else's server: leave it alone
         name_ = candidate;
-        // The dummy driver paces itself by the wall clock like a sound card; no real-time
-        // scheduling is asked for, so it runs without privileges.
-        process_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r",
-                                     std::to_string(sampleRate), "-p",
-                                     std::to_string(periodFrames)},
-            std::filesystem::path());
+        // The dummy driver paces itself by the wall clock like a sound card. Without
+        // real-time scheduling it runs without privileges.
+        std::vector<std::string> args{"jackd"};
+        if (realtime) args.insert(args.end(), {"-R", "-P", "70"});
+        else args.push_back("--no-realtime");
+        args.insert(args.end(), {"-n", name_, "-d", "dummy", "-r", std::to_string(sampleRate),
+                                 "-p", std::to_string(periodFrames)});
+        process_ = std::make_unique<ChildProcess>(args, std::filesystem::path());
         if (process_->pid() < 0) {
             why_ = "cannot start jackd (is the jackd2 package installed?)";
             return;
@@ -116,6 +117,7 @@ JackServer::JackServer(int periodFrames, int sampleRate) {
         for (int waited = 0; waited < 10000 && process_->running(); waited += 50) {
             if (server_answers(name_)) {
                 up_ = true;
+                realtime_ = realtime;
                 return;
             }
             sleep_ms(50);

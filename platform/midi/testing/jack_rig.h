@@ -33,17 +33,21 @@ private:
 // this process's clients through JACK_DEFAULT_SERVER. Its shared-memory files go with it.
 class JackServer {
 public:
-    JackServer(int periodFrames, int sampleRate = 48000);
+    // `realtime`: ask for real-time scheduling (as users run JACK); where the host refuses it
+    // the server runs without, and realtime() says which.
+    explicit JackServer(int periodFrames, bool realtime = false, int sampleRate = 48000);
     ~JackServer();
     [[nodiscard]] bool up() const { return up_; }
     [[nodiscard]] const std::string& name() const { return name_; }
     [[nodiscard]] const std::string& why() const { return why_; }
+    [[nodiscard]] bool realtime() const { return realtime_; }
 
 private:
     std::string name_;
     std::string previousServer_;
     bool hadPrevious_ = false;
     bool up_ = false;
+    bool realtime_ = false;
     std::string why_;
     std::unique_ptr<ChildProcess> process_;
 };

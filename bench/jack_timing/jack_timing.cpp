@@ -1,0 +1,404 @@
+// How exactly the card's MIDI OUT reaches JACK in real time. For 64 and 256 frames a period,
+// a private jackd (dummy driver) runs; a dense four-track stream at tempo 240 is handed to
+// our JACK output byte by byte at its wire time, as the paced machine hands it over; then
+// jack_midi_dump's frame times are compared with the intended times (the time each message's
+// first byte left the card). A second copy of this program records JACK's cycle times (frame
+// to time) and the absolute frame of every event, so the dump's relative frames can be put
+// on the clock. Prints figures; never fails.
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "midi/host_edge.h"
+#include "midi/host_port.h"
+#include "midi/midi_framer.h"
+#include "midi/testing/jack_rig.h"
+
+using namespace vantor;
+using namespace vantor::testing;
+
+namespace {
+
+constexpr int TEMPO = 240;
+constexpr int TIMEBASE = 120;  // ticks per quarter note, as the card after reset
+constexpr int TICKS = 4800;    // 10 s at tempo 240
+constexpr const char* DUMP_CLIENT = "vantor-timing-dump";
+constexpr const char* CLOCK_CLIENT = "vantor-timing-clock";
+
+Nanos tick_time(long tick) {
+    return static_cast<Nanos>(tick) * 60 * NS_PER_S / (TEMPO * TIMEBASE);  // exact, no drift
+}
+
+// ---- the clock recorder (a child process) ----
+
+struct CycleStamp {
+    jack_nframes_t frame;
+    jack_nframes_t frames;
+    jack_time_t us;
+    jack_time_t nextUs;
+};
+struct EventStamp {
+    jack_nframes_t frame;
+    std::uint8_t first;
+};
+
+constexpr std::size_t MAX_CYCLES = 1 << 16;
+constexpr std::size_t MAX_EVENTS = 1 << 16;
+std::vector<CycleStamp> gCycles(MAX_CYCLES);
+std::vector<EventStamp> gEvents(MAX_EVENTS);
+std::atomic<std::size_t> gCycleCount{0}, gEventCount{0};
+jack_client_t* gRecorder = nullptr;
+jack_port_t* gRecorderIn = nullptr;
+volatile sig_atomic_t gStop = 0;
+
+int record_cycle(jack_nframes_t frames, void*) {
+    jack_nframes_t frame = 0;
+    jack_time_t us = 0, nextUs = 0;
+    float periodUs = 0;
+    jack_get_cycle_times(gRecorder, &frame, &us, &nextUs, &periodUs);
+    const std::size_t c = gCycleCount.load(std::memory_order_relaxed);
+    if (c < MAX_CYCLES) {
+        gCycles[c] = {frame, frames, us, nextUs};
+        gCycleCount.store(c + 1, std::memory_order_release);
+    }
+    void* buffer = jack_port_get_buffer(gRecorderIn, frames);
+    const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    for (jack_nframes_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+        const std::size_t e = gEventCount.load(std::memory_order_relaxed);
+        if (e < MAX_EVENTS) {
+            gEvents[e] = {frame + event.time, event.size ? event.buffer[0] : std::uint8_t{0}};
+            gEventCount.store(e + 1, std::memory_order_release);
+        }
+    }
+    return 0;
+}
+
+int run_recorder(const char* file) {
+    signal(SIGTERM, [](int) { gStop = 1; });
+    jack_status_t status{};
+    gRecorder = jack_client_open(CLOCK_CLIENT, JackNoStartServer, &status);
+    if (!gRecorder) return 1;
+    gRecorderIn = jack_port_register(gRecorder, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(gRecorder, &record_cycle, nullptr);
+    if (!gRecorderIn || jack_activate(gRecorder) != 0) return 1;
+    while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    jack_deactivate(gRecorder);
+    std::ofstream out(file);
+    const std::size_t cycles = gCycleCount.load(), events = gEventCount.load();
+    for (std::size_t i = 0; i < cycles; ++i)
+        out << "c " << gCycles[i].frame << ' ' << gCycles[i].frames << ' ' << gCycles[i].us << ' '
+            << gCycles[i].nextUs << '\n';
+    for (std::size_t i = 0; i < events; ++i)
+        out << "e " << gEvents[i].frame << ' ' << int(gEvents[i].first) << '\n';
+    jack_client_close(gRecorder);
+    return 0;
+}
+
+// ---- the stream ----
+
+struct WireByte {
+    std::uint8_t byte;
+    Nanos start;
+};
+
+// Four tracks as a sequencer plays them, plus MIDI clock; the card sends them one byte after
+// the other at wire speed, in running status where the status repeats.
+std::vector<WireByte> four_track_stream() {
+    struct Event {
+        long tick;
+        int order;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Event> events;
+    for (long t = 0; t < TICKS; t += 5) events.push_back({t, 0, {0xF8}});  // 24 per quarter
+    for (long t = 0; t < TICKS; t += 30) {  // track 1: sixteenths
+        const auto note = static_cast<std::uint8_t>(60 + (t / 30) % 12);
+        events.push_back({t, 1, {0x90, note, 100}});
+        events.push_back({t + 15, 1, {0x90, note, 0}});
+    }
+    for (long t = 0; t < TICKS; t += 60) {  // track 2: eighth-note triads
+        for (std::uint8_t n : {48, 52, 55}) events.push_back({t, 2, {0x91, n, 80}});
+        for (std::uint8_t n : {48, 52, 55}) events.push_back({t + 50, 2, {0x81, n, 64}});
+    }
+    for (long t = 0; t < TICKS; t += 6) {  // track 3: a pitch bend sweep
+        const int value = static_cast<int>(8192 + 4000 * std::sin(static_cast<double>(t) / 200));
+        events.push_back({t, 3, {0xE2, static_cast<std::uint8_t>(value & 0x7F),
+                                 static_cast<std::uint8_t>(value >> 7)}});
+    }
+    for (long t = 0; t < TICKS; t += 20) {  // track 4: drums
+        events.push_back({t, 4, {0x99, static_cast<std::uint8_t>(36 + (t / 20) % 3 * 2), 110}});
+        events.push_back({t + 10, 4, {0x89, 36, 0}});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+    });
+    std::vector<WireByte> wire;
+    Nanos cursor = 0;
+    std::uint8_t running = 0;
+    for (const Event& e : events) {
+        cursor = std::max(cursor, tick_time(e.tick));
+        for (std::size_t i = 0; i < e.bytes.size(); ++i) {
+            const std::uint8_t b = e.bytes[i];
+            if (i == 0 && b < 0xF0) {
+                if (b == running) continue;  // running status: the card leaves it out
+                running = b;
+            }
+            wire.push_back({b, cursor});
+            cursor += MIDI_BYTE_TIME;
+        }
+    }
+    return wire;
+}
+
+struct Intended {
+    std::vector<std::uint8_t> bytes;
+    Nanos start;
+};
+
+std::vector<Intended> framed(const std::vector<WireByte>& wire) {
+    std::vector<Intended> messages;
+    MidiFramer framer([&](const std::uint8_t* b, std::size_t n, Nanos start) {
+        messages.push_back({std::vector<std::uint8_t>(b, b + n), start});
+    });
+    for (const WireByte& w : wire) framer.feed(w.byte, w.start);
+    return messages;
+}
+
+// ---- analysis ----
+
+struct Stats {
+    double mean = 0, p99 = 0, max = 0;
+};
+Stats stats_of(std::vector<double> values) {
+    Stats s;
+    if (values.empty()) return s;
+    std::sort(values.begin(), values.end());
+    double sum = 0;
+    for (double v : values) sum += v;
+    s.mean = sum / static_cast<double>(values.size());
+    s.p99 = values[std::min(values.size() - 1, static_cast<std::size_t>(0.99 * values.size()))];
+    s.max = values.back();
+    return s;
+}
+
+Nanos measure_jack_offset() {
+    Nanos best = NEVER, offset = 0;
+    for (int i = 0; i < 9; ++i) {
+        const Nanos before = monotonic_now();
+        const Nanos jackNs = static_cast<Nanos>(jack_get_time()) * NS_PER_US;
+        const Nanos after = monotonic_now();
+        if (after - before < best) best = after - before, offset = (before + after) / 2 - jackNs;
+    }
+    return offset;
+}
+
+void sleep_until(Nanos monotonic) {
+    timespec ts{static_cast<time_t>(monotonic / NS_PER_S), static_cast<long>(monotonic % NS_PER_S)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void run_one(const char* self, int periodFrames) {
+    std::printf("\n%d frames a period (%.2f ms at 48 kHz):\n", periodFrames, periodFrames / 48.0);
+    JackServer server(periodFrames, /*realtime=*/true);
+    if (!server.up()) {
+        std::printf("  no JACK server: %s\n", server.why().c_str());
+        return;
+    }
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto dumpFile = dir / ("vantor-timing-dump-" + std::to_string(getpid()) + ".txt");
+    const auto clockFile = dir / ("vantor-timing-clock-" + std::to_string(getpid()) + ".txt");
+    ChildProcess dump({"stdbuf", "-oL", "jack_midi_dump", "-a", DUMP_CLIENT}, dumpFile);
+    ChildProcess recorder({self, "--record-clock", clockFile.string()}, {});
+    if (!wait_for_jack_port(std::string(DUMP_CLIENT) + ":input") ||
+        !wait_for_jack_port(std::string(CLOCK_CLIENT) + ":in")) {
+        std::printf("  jack_midi_dump or the clock recorder did not come up\n");
+        return;
+    }
+    std::string error;
+    auto backend = open_jack_backend(error);
+    HostOutPort* port =
+        backend ? backend->open_output(OWN_OUT_NAME, std::string(DUMP_CLIENT) + ":input", error) : nullptr;
+    if (!port || !backend->start(error)) {
+        std::printf("  %s\n", error.c_str());
+        return;
+    }
+    {
+        jack_status_t status{};
+        jack_client_t* wiring = jack_client_open("vantor-timing-wiring", JackNoStartServer, &status);
+        if (wiring) {
+            jack_connect(wiring, backend->full_name(OWN_OUT_NAME).c_str(),
+                         (std::string(CLOCK_CLIENT) + ":in").c_str());
+            jack_client_close(wiring);
+        }
+    }
+    const Nanos jackToMonotonic = measure_jack_offset();
+    const Nanos latency = backend->output_latency();
+
+    const auto wire = four_track_stream();
+    const auto intended = framed(wire);
+    const Nanos t0 = monotonic_now() + 300 * NS_PER_MS;  // machine time 0 on the host clock
+    HostOutSink sink(*port, t0, latency);
+    const double cpuBefore = cpu_seconds();
+    const Nanos wallBefore = monotonic_now();
+    for (const WireByte& w : wire) {  // as the paced machine hands bytes over: at their time
+        sleep_until(t0 + w.start);
+        sink.midi_byte(w.byte, w.start);
+    }
+    sleep_until(t0 + wire.back().start + latency + 50 * NS_PER_MS);
+    const double cpu = cpu_seconds() - cpuBefore;
+    const double wallS = static_cast<double>(monotonic_now() - wallBefore) / NS_PER_S;
+    sleep_until(monotonic_now() + 200 * NS_PER_MS);
+    backend->stop();
+    dump.stop();
+    recorder.stop();
+
+    // The recorder's cycles put frames on JACK's clock.
+    std::vector<CycleStamp> cycles;
+    std::vector<EventStamp> recorded;
+    {
+        std::istringstream in(read_file(clockFile));
+        std::string kind;
+        while (in >> kind) {
+            if (kind == "c") {
+                CycleStamp c{};
+                in >> c.frame >> c.frames >> c.us >> c.nextUs;
+                cycles.push_back(c);
+            } else {
+                EventStamp e{};
+                int first = 0;
+                in >> e.frame >> first;
+                e.first = static_cast<std::uint8_t>(first);
+                recorded.push_back(e);
+            }
+        }
+    }
+    const auto dumped = parse_midi_dump(read_file(dumpFile));
+    std::filesystem::remove(dumpFile);
+    std::filesystem::remove(clockFile);
+
+    const auto frame_to_monotonic = [&](std::int64_t frame) -> std::optional<Nanos> {
+        auto it = std::upper_bound(cycles.begin(), cycles.end(), frame,
+                                   [](std::int64_t f, const CycleStamp& c) {
+                                       return f < static_cast<std::int64_t>(c.frame);
+                                   });
+        if (it == cycles.begin()) return std::nullopt;
+        --it;
+        const std::int64_t into = frame - it->frame;
+        if (into >= it->frames || it->nextUs <= it->us) return std::nullopt;  // missed, or no times
+        const double us = static_cast<double>(it->us) +
+                          static_cast<double>(into) * static_cast<double>(it->nextUs - it->us) / it->frames;
+        return static_cast<Nanos>(us * 1000.0) + jackToMonotonic;
+    };
+
+    // Line the dump's events up with the intended messages (a dump that missed a cycle lost
+    // that cycle's events), and the recorder's with both.
+    std::vector<long> dumpToIntended(dumped.size(), -1), recordedToIntended(recorded.size(), -1);
+    std::size_t same = 0;
+    {
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < dumped.size(); ++i) {
+            for (std::size_t k = next; k < intended.size() && k < next + 64; ++k) {
+                if (dumped[i].bytes == intended[k].bytes) {
+                    dumpToIntended[i] = static_cast<long>(k);
+                    next = k + 1;
+                    ++same;
+                    break;
+                }
+            }
+        }
+        next = 0;
+        for (std::size_t i = 0; i < recorded.size(); ++i) {
+            for (std::size_t k = next; k < intended.size() && k < next + 64; ++k) {
+                if (recorded[i].first == intended[k].bytes[0]) {
+                    recordedToIntended[i] = static_cast<long>(k);
+                    next = k + 1;
+                    break;
+                }
+            }
+        }
+    }
+    std::vector<std::int64_t> absoluteFrame(intended.size(), -1);
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        if (recordedToIntended[i] >= 0) absoluteFrame[static_cast<std::size_t>(recordedToIntended[i])] = recorded[i].frame;
+    // The dump counts frames from its own first cycle: the most common difference to the
+    // absolute frame puts it on JACK's clock; a dump that missed cycles drifts from it.
+    std::vector<std::int64_t> shifts;
+    for (std::size_t i = 0; i < dumped.size(); ++i) {
+        const long k = dumpToIntended[i];
+        if (k >= 0 && absoluteFrame[static_cast<std::size_t>(k)] >= 0)
+            shifts.push_back(absoluteFrame[static_cast<std::size_t>(k)] - dumped[i].frame);
+    }
+    std::int64_t shift = 0;
+    std::size_t disagree = 0;
+    if (!shifts.empty()) {
+        auto sorted = shifts;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        shift = sorted[sorted.size() / 2];
+        for (auto d : shifts) disagree += d != shift;
+    }
+
+    std::vector<double> errorMs, beyondMs;
+    for (std::size_t i = 0; i < dumped.size(); ++i) {
+        const long k = dumpToIntended[i];
+        if (k < 0) continue;
+        const auto at = frame_to_monotonic(dumped[i].frame + shift);
+        if (!at) continue;
+        const double e =
+            static_cast<double>(*at - (t0 + intended[static_cast<std::size_t>(k)].start)) / NS_PER_MS;
+        errorMs.push_back(e);
+        beyondMs.push_back(std::abs(e - static_cast<double>(latency) / NS_PER_MS));
+    }
+    const Stats timing = stats_of(errorMs), beyond = stats_of(beyondMs);
+    std::printf("  server: %s scheduling asked for\n", server.realtime() ? "real-time" : "normal");
+    std::printf("  messages: %zu sent, %zu seen by jack_midi_dump, %zu of them whole and in order,"
+                " %zu timed\n", intended.size(), dumped.size(), same, errorMs.size());
+    std::printf("  constant delay (one period + wake-up margin): %.3f ms\n",
+                static_cast<double>(latency) / NS_PER_MS);
+    std::printf("  timing error against intended time: mean %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                timing.mean, timing.p99, timing.max);
+    std::printf("  beyond the constant delay (|error - delay|): mean %.3f ms, p99 %.3f ms, max %.3f ms"
+                " (goal: p99 <= 0.100)\n",
+                beyond.mean, beyond.p99, beyond.max);
+    std::printf("  CPU of this process while playing: %.2f%% of a core (goal: < 5%%)\n",
+                100.0 * cpu / wallS);
+    if (disagree)
+        std::printf("  note: %zu dump frame times disagree with JACK's frame clock (the dump missed "
+                    "cycles)\n", disagree);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc == 3 && std::strcmp(argv[1], "--record-clock") == 0) return run_recorder(argv[2]);
+    std::printf("MIDI OUT over JACK in real time: a four-track stream at tempo %d, %d ticks a "
+                "quarter, %d s\n", TEMPO, TIMEBASE, TICKS * 60 / (TEMPO * TIMEBASE) );
+    const auto wire = four_track_stream();
+    std::printf("%zu wire bytes, %zu messages\n", wire.size(), framed(wire).size());
+    for (int frames : {64, 256}) run_one(argv[0], frames);
+    return 0;
+}
