@@ -65,7 +65,7 @@ CursesScreen::~CursesScreen() { close(); }
 bool CursesScreen::open() {
     if (screen_ != nullptr) return true;
     std::FILE* out = nullptr;
-    tty_ = std::fopen("/dev/tty", "r+");
+    tty_ = std::fopen("/dev/tty", "r+e");  // not inherited by the DOS shell
     if (tty_ != nullptr) {
         out = tty_;
     } else if (isatty(STDOUT_FILENO)) {

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -51,7 +52,7 @@ void on_signal(int sig) {
     if (signalWakeup != nullptr) signalWakeup->notify();
 }
 
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
+constexpr std::array<int, 4> HANDLED_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
 
 class TerminalFrontend final : public Frontend {
 public:
@@ -67,7 +68,7 @@ public:
             take_keyboard();
         }
         signalWakeup = &machine.wakeup();
-        for (int i = 0; i < 4; ++i) {
+        for (std::size_t i = 0; i < HANDLED_SIGNALS.size(); ++i) {
             struct sigaction action {};
             action.sa_handler = on_signal;
             sigemptyset(&action.sa_mask);
@@ -82,7 +83,7 @@ public:
         screen_.close();
         if (inputTerminal_) tcsetattr(STDIN_FILENO, TCSANOW, &originalModes_);
         terminal_guard::forget();
-        for (int i = 0; i < 4; ++i) sigaction(HANDLED_SIGNALS[i], &previousActions_[i], nullptr);
+        for (std::size_t i = 0; i < HANDLED_SIGNALS.size(); ++i) sigaction(HANDLED_SIGNALS[i], &previousActions_[i], nullptr);
         signalWakeup = nullptr;
         std::fflush(stdout);
     }
@@ -108,6 +109,7 @@ public:
     [[nodiscard]] Nanos next_due() const override {
         // Before the machine goes idle: a screen the terminal does not show yet is drawn when
         // the rate allows, even if nothing else wakes the machine.
+        if (stopped_ || machine_ == nullptr) return NEVER;
         Nanos due = decoder_.deadline();
         if (machine_->video_used() && !suspended_ && !screenFailed_ && drawDue_ < due &&
             (!screen_.is_open() || screen_.differs(screen_state()))) {
@@ -230,7 +232,7 @@ private:
     CursesScreen screen_;
     KeyDecoder decoder_;
     termios originalModes_{};
-    struct sigaction previousActions_[4] {};
+    std::array<struct sigaction, HANDLED_SIGNALS.size()> previousActions_{};
     bool inputTerminal_ = false;
     bool inputOpen_ = true;
     bool stopped_ = true;
