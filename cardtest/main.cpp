@@ -8,10 +8,6 @@
 #include "cardtest.h"
 #include "mpudrv/mpudrv.h"
 
-std::uint16_t cardAddress = 0;
-std::uint16_t libraryPort = 0x330;  // the library's own starting point
-bool testFailed = false;
-
 namespace {
 void print_introduction()
 {
