@@ -9,8 +9,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The record buffer with guard bytes after it, to see a write past its end.
+constexpr std::size_t GUARD = 16;
+constexpr std::uint8_t GUARD_BYTE = 0xEE;
+
 struct Take {
-    Bytes storage = Bytes(RECORD_SIZE, 0xEE);
+    Bytes storage = Bytes(RECORD_SIZE + GUARD, GUARD_BYTE);
     RecordBuffer record;
     Take() { record.bytes = storage.data(); }
     void feed(const Bytes& bytes)
@@ -99,7 +103,7 @@ TEST(RecordStream, OverflowStopsAtAnEventBoundaryAndStillCloses)
     EXPECT_EQ((stored.size() - 2) % 4, 0u) << "a cut-off note was kept";
     EXPECT_GT(stored.size(), RECORD_SIZE - 8u);
     // Nothing was written beyond the buffer's end.
-    EXPECT_EQ(take.storage.size(), RECORD_SIZE);
+    EXPECT_EQ(Bytes(take.storage.begin() + RECORD_SIZE, take.storage.end()), Bytes(GUARD, GUARD_BYTE));
 
     std::vector<Bytes> answers = play_all(stored);
     ASSERT_EQ(answers.size(), (stored.size() - 2) / 4 + 1);
