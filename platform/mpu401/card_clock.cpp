@@ -23,13 +23,20 @@ bool sends_midi_clock(const CardState& s) {
 
 int midi_clock_length(const Settings& k) { return std::max(1, k.timebase / 24); }
 
+void click(CardState& s, bool firstBeat, Output& out) {
+    out.clicks.push_back(s.settings.metronomeAccent && firstBeat);
+    s.positionClicked = true;
+}
+
 // What happens at the clock's position without advancing it: at a start (clock 0) and at
 // the start point of MIDI sync. After a Continue the position's click and MIDI clock were
 // already given before the stop; only the tracks are served.
 void clock_point(CardState& s, bool continuing, Output& out) {
     if (!continuing) {
-        if (s.pos.beatClock == 0 && s.settings.metronome)
-            out.clicks.push_back(s.settings.metronomeAccent && s.pos.beatInMeasure == 0);
+        // A MIDI Start that restarts a running clock on a beat it has just clicked (the take
+        // after the count-down) clicks that beat once.
+        if (s.pos.beatClock == 0 && s.settings.metronome && !s.positionClicked)
+            click(s, s.pos.beatInMeasure == 0, out);
         if (s.pos.midiClockPhase == 0 && sends_midi_clock(s)) out.midi.push_back(MIDI_CLOCK);
     }
     service_tracks(s, out);
@@ -172,6 +179,7 @@ void update_clock(CardState& s, bool continuing, Output& out) {
     if (!want && s.clockRunning) {
         s.clockRunning = false;
         s.syncWaitingFirst = false;
+        s.positionClicked = false;
     }
 }
 
@@ -212,6 +220,7 @@ void card_clock_tick(CardState& s, Output& out) {
     if (!s.clockRunning) return;
     const Settings& k = s.settings;
     Positions& p = s.pos;
+    s.positionClicked = false;
     bool beat = false;
     bool measure = false;
     if (++p.beatClock >= clocks_per_beat(k)) {
@@ -248,7 +257,7 @@ void card_clock_tick(CardState& s, Output& out) {
         p.midiClockPhase = 0;
         if (sends_midi_clock(s)) out.midi.push_back(MIDI_CLOCK);
     }
-    if (beat && k.metronome) out.clicks.push_back(k.metronomeAccent && measure);
+    if (beat && k.metronome) click(s, measure, out);
     service_tracks(s, out);
 }
 

@@ -116,6 +116,7 @@ struct CardState {
     bool midiRunning = false;      // a MIDI Start or Continue was given and no Stop since
     Positions pos;
     Positions saved;
+    bool positionClicked = false;  // the metronome has clicked at the clock's current position
 
     // Playback.
     bool playing = false;
