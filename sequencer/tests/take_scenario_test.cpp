@@ -218,3 +218,28 @@ TEST(Take, NoCardAnsweringEndsTheProgramWithOneLine)
         EXPECT_TRUE(run.out.empty()) << c.what;
     }
 }
+
+TEST(Take, SameTakeOnAnXtAndWithAnotherDeviceOnTheLine)
+{
+    struct Case { const char* what; const char* machine; };
+    const Case cases[] = {
+        {"an AT: the card's line 2 arrives as IRQ 9", ""},
+        {"an XT with one controller", "pic single\n"},
+        {"another device raising line 2 with nothing to read", "irqnoise 2 every 3\n"},
+    };
+    for (const auto& c : cases) {
+        const auto run = run_scenario("sequencer", std::string(c.machine) + R"(at 100 key R
+at 200 key Space
+at 4000 midi 90 3C 40
+at 4500 midi 80 3C 00
+at 5000 key Space
+at 9100 key 1
+at 9200 screen
+)");
+        const Screen saved(run, 1);
+        ASSERT_TRUE(saved.complete()) << c.what;
+        expect_text(saved, 34, 13, "ON");
+        EXPECT_EQ(saved.ascii(65, 13, 12), "   1      12") << c.what;
+        EXPECT_EQ(run.err.find("Unknown Data"), std::string::npos) << c.what;
+    }
+}
