@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,26 +24,26 @@ namespace {
 constexpr int ROWS = 25;
 constexpr int COLUMNS = 80;
 
-// The glyphs are Unicode; ncursesw sends them in the locale's encoding, which must be UTF-8
-// for the box drawing to come out. A C locale is taken as "nobody chose", and UTF-8 is used.
+// The glyphs are Unicode; ncursesw sends them in the locale's encoding, and code page 437's
+// box drawing needs UTF-8. A locale that does not say UTF-8 (mostly the C locale, where nobody
+// chose) is replaced by C.UTF-8 for character handling.
 void choose_utf8_locale() {
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-short pair_for(const CellLook& look, int colourMode) {
-    if (colourMode == 16) return static_cast<short>(1 + look.background * 16 + look.foreground);
-    if (colourMode == 8) return static_cast<short>(1 + look.background * 8 + (look.foreground & 7));
-    return 0;
+const char* terminal_name() {
+    const char* name = std::getenv("TERM");
+    return name != nullptr ? name : "";
 }
 
-attr_t attributes_for(const CellLook& look, int colourMode) {
+attr_t curses_attributes(const TerminalLook& t) {
     attr_t a = A_NORMAL;
-    if (look.blink) a |= A_BLINK;
-    if (look.underline) a |= A_UNDERLINE;
-    if (colourMode != 16 && (look.foreground & 8) && !look.hidden) a |= A_BOLD;
-    if (colourMode == 0 && look.background != 0) a |= A_REVERSE;
-    if (colourMode == 0 && look.hidden) a |= A_INVIS;
+    if (t.bold) a |= A_BOLD;
+    if (t.reverse) a |= A_REVERSE;
+    if (t.blink) a |= A_BLINK;
+    if (t.underline) a |= A_UNDERLINE;
+    if (t.invisible) a |= A_INVIS;
     return a;
 }
 
@@ -77,14 +78,27 @@ bool CursesScreen::open() {
     choose_utf8_locale();
     screen_ = newterm(nullptr, out, out);
     if (screen_ == nullptr) {
-        std::fputs("vantor: this terminal type is unknown (TERM); running without a screen\n", stderr);
+        std::fprintf(stderr, "vantor: the terminal type \"%s\" is unknown; running without a screen\n", terminal_name());
         if (tty_ != nullptr) std::fclose(tty_);
         tty_ = nullptr;
         return false;
     }
+    set_term(screen_);
+    // A terminal that cannot place the cursor (TERM=dumb, a printing terminal) would get a
+    // scrolling mess: better no screen and a word why.
+    const char* cursorAddress = tigetstr("cup");
+    if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+        if (tty_ != nullptr) std::fclose(tty_);
+        tty_ = nullptr;
+        std::fprintf(stderr, "vantor: a \"%s\" terminal cannot place the cursor; running without a screen\n",
+                     terminal_name());
+        return false;
+    }
     fd_ = fileno(out);
     terminal_guard::set_screen_fd(fd_);
-    set_term(screen_);
     // The frontend reads the keyboard itself; ncurses must not look at the input, nor stop
     // an update because keys are waiting.
     typeahead(-1);
@@ -93,16 +107,14 @@ bool CursesScreen::open() {
     scrollok(stdscr, FALSE);
     colourMode_ = 0;
     if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS > 8 * 16) colourMode_ = 16;
-        else if (COLORS >= 8 && COLOR_PAIRS > 8 * 8) colourMode_ = 8;
+        if (COLORS >= 16 && COLOR_PAIRS >= colour_pairs_needed(16)) colourMode_ = 16;
+        else if (COLORS >= 8 && COLOR_PAIRS >= colour_pairs_needed(8)) colourMode_ = 8;
     }
-    for (int bg = 0; bg < 8 && colourMode_ != 0; ++bg) {
-        for (int fg = 0; fg < colourMode_; ++fg) {
-            CellLook look;
-            look.foreground = fg;
-            look.background = bg;
-            init_pair(pair_for(look, colourMode_), static_cast<short>(terminal_colour(fg)),
-                      static_cast<short>(terminal_colour(bg)));
+    for (int pair = 1; pair < colour_pairs_needed(colourMode_); ++pair) {
+        int fg = 0;
+        int bg = 0;
+        if (colour_pair_colours(pair, colourMode_, &fg, &bg)) {
+            init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
         }
     }
     valid_ = false;
@@ -214,11 +226,11 @@ bool CursesScreen::draw(const ScreenState& state, bool full) {
         if (!full && cells[i] == shown_[i]) continue;
         const auto character = static_cast<std::uint8_t>(cells[i] & 0xFF);
         const auto attribute = static_cast<std::uint8_t>(cells[i] >> 8);
-        CellLook look = state.monochrome ? mono_cell_look(attribute) : colour_cell_look(attribute);
-        if (look.hidden) look.foreground = look.background;
+        const CellLook look = state.monochrome ? mono_cell_look(attribute) : colour_cell_look(attribute);
+        const TerminalLook shown = terminal_look(look, colourMode_);
         const wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(character)), L'\0'};
         cchar_t cell;
-        setcchar(&cell, text, attributes_for(look, colourMode_), pair_for(look, colourMode_), nullptr);
+        setcchar(&cell, text, curses_attributes(shown), static_cast<short>(shown.pair), nullptr);
         // Writing the bottom right cell reports an error (the cursor cannot advance past it),
         // but the cell is drawn.
         mvadd_wch(i / COLUMNS, i % COLUMNS, &cell);

@@ -24,4 +24,22 @@ CellLook mono_cell_look(std::uint8_t attribute);
 // order black, red, green, yellow, blue, magenta, cyan, white, and +8 for the bright ones.
 int terminal_colour(int adapterColour);
 
+// How a cell is drawn on a terminal of `colours` colours (16, 8, or 0 for none) with colour
+// pairs numbered as colour_pair_colours() sets them up: bright foregrounds are bold where the
+// terminal lacks them, a coloured background is reverse video where it has no colours at all.
+struct TerminalLook {
+    int pair = 0;  // 0: the terminal's default colours
+    bool bold = false;
+    bool reverse = false;
+    bool blink = false;
+    bool underline = false;
+    bool invisible = false;
+};
+TerminalLook terminal_look(const CellLook& look, int colours);
+
+// The pairs a terminal of `colours` colours needs: how many (highest number + 1), and the
+// terminal colours of each (foreground, background); false for a number that is not used.
+int colour_pairs_needed(int colours);
+bool colour_pair_colours(int pair, int colours, int* foreground, int* background);
+
 }  // namespace vantor

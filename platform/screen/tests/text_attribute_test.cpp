@@ -42,3 +42,56 @@ TEST(TextAttribute, MonochromePatterns) {
 
 }  // namespace
 }  // namespace vantor
+
+namespace vantor {
+namespace {
+
+// Every colour attribute on each kind of terminal: the pair it gets is one that is set up,
+// and that pair's colours are the attribute's (bright foregrounds by bold where the terminal
+// has only eight).
+TEST(TerminalLook, EveryAttributeGetsAPairWithItsColours) {
+    for (int colours : {16, 8}) {
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            const CellLook look = colour_cell_look(static_cast<std::uint8_t>(attribute));
+            const TerminalLook t = terminal_look(look, colours);
+            SCOPED_TRACE(::testing::Message() << colours << " colours, attribute " << attribute);
+            EXPECT_EQ(t.blink, (attribute & 0x80) != 0);
+            EXPECT_FALSE(t.reverse);
+            int fg = -1;
+            int bg = -1;
+            ASSERT_GT(t.pair, 0);  // pair 0 is the terminal's default colours, not ours
+            ASSERT_LT(t.pair, colour_pairs_needed(colours));
+            ASSERT_TRUE(colour_pair_colours(t.pair, colours, &fg, &bg));
+            EXPECT_EQ(bg, terminal_colour(look.background));
+            if (colours == 16) {
+                EXPECT_EQ(fg, terminal_colour(look.foreground));
+                EXPECT_FALSE(t.bold);
+            } else if (look.background == 0 && (look.foreground & 7) == 0) {
+                EXPECT_TRUE(t.invisible);  // black on black
+            } else {
+                EXPECT_EQ(fg, terminal_colour(look.foreground & 7));
+                EXPECT_EQ(t.bold, (look.foreground & 8) != 0);
+            }
+        }
+    }
+}
+
+TEST(TerminalLook, WithoutColoursBackgroundsAreReverse) {
+    EXPECT_TRUE(terminal_look(colour_cell_look(0x1F), 0).reverse);
+    EXPECT_TRUE(terminal_look(colour_cell_look(0x1F), 0).bold);
+    EXPECT_FALSE(terminal_look(colour_cell_look(0x07), 0).reverse);
+    EXPECT_EQ(terminal_look(colour_cell_look(0x07), 0).pair, 0);
+    EXPECT_TRUE(terminal_look(mono_cell_look(0x00), 0).invisible);
+    EXPECT_TRUE(terminal_look(mono_cell_look(0x01), 0).underline);
+}
+
+TEST(TerminalLook, HiddenMonochromeCellsTakeTheBackgroundColour) {
+    const TerminalLook t = terminal_look(mono_cell_look(0x77), 16);
+    int fg = -1;
+    int bg = -1;
+    ASSERT_TRUE(colour_pair_colours(t.pair, 16, &fg, &bg));
+    EXPECT_EQ(fg, bg);
+}
+
+}  // namespace
+}  // namespace vantor
