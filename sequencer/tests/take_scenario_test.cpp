@@ -240,6 +240,7 @@ at 9200 screen
         ASSERT_TRUE(saved.complete()) << c.what;
         expect_text(saved, 34, 13, "ON");
         EXPECT_EQ(saved.ascii(65, 13, 12), "   1      12") << c.what;
-        EXPECT_EQ(run.err.find("Unknown Data"), std::string::npos) << c.what;
+        for (int row = 1; row <= 25; ++row)
+            EXPECT_EQ(saved.ascii(1, row, 80).find("Unknown"), std::string::npos) << c.what << " row " << row;
     }
 }
