@@ -98,7 +98,7 @@ void Mpu401::port_write(std::uint16_t offset, std::uint8_t value) {
 
 void Mpu401::apply(Output& out) {
     const Nanos now = scheduler_.now();
-    if (!out.host.empty()) {
+    if (!out.host.empty() && toHost_.size() + out.host.size() <= HOST_QUEUE_CAPACITY) {
         const bool wasEmpty = toHost_.empty();
         toHost_.insert(toHost_.end(), out.host.begin(), out.host.end());
         if (wasEmpty) irq_.raise();

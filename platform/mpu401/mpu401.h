@@ -26,6 +26,10 @@ public:
     static constexpr std::size_t MIDI_OUT_FULL = 16;
     // Beyond this the card drops what a host writes without looking at the status port.
     static constexpr std::size_t MIDI_OUT_CAPACITY = 4096;
+    // The firmware's queue towards the host. A host that stops reading (UART-mode ticks or
+    // MIDI IN piling up) loses what comes after this, whole items at a time, instead of the
+    // machine's memory.
+    static constexpr std::size_t HOST_QUEUE_CAPACITY = 16384;
     // How long the start of a possible timer message may be held back from MIDI OUT in UART
     // mode: far less than a host's receive time-outs (the diagnostics' continuity test waits
     // a few milliseconds for each byte to come back), far more than a host needs to write the

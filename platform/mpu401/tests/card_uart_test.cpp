@@ -102,6 +102,17 @@ TEST(CardUart, TimerTicksAtThePeriodOfItsStartMessage) {
     }
 }
 
+TEST(CardUart, AHostThatStopsReadingLosesTicksNotMemory) {
+    CardHost h;
+    enter_uart(h);
+    h.write_data({0xF0, 0x7D, 0x00, 0x41, 0x56, 0x01, 0x64, 0x00, 0x00, 0xF7});  // every 100 us
+    h.run_for(ms(3000));  // 30000 ticks
+    const auto got = h.read_all();
+    EXPECT_EQ(got.size(), Mpu401::HOST_QUEUE_CAPACITY);
+    h.run_for(ms(1));
+    EXPECT_EQ(h.read_all().size(), 10u) << "ticks come again once the host reads";
+}
+
 TEST(CardUart, ResetStopsTheTimer) {
     CardHost h;
     enter_uart(h);
