@@ -192,21 +192,25 @@ TEST(WholeRun, KeyStopsTheTimerWithOneMoreTickLine)
     EXPECT_NE(puts.find("F0 7D 00 41 56 01 00 00 00 F7"), std::string::npos);
 }
 
-// Another device on the card's line interrupts at 7 s and 14 s, both within the count that
-// starts with the timer test (5.03 s). Its pulses are placed between the timer's ticks: on
-// one shared edge-triggered line, a card byte that arrives while the other device holds the
-// line high raises no edge of its own.
+// Another device on the card's line interrupts every 100 ms with nothing for the card's
+// handler, while the card's own bytes keep coming (loop cable, timer ticks).
 TEST(WholeRun, InterruptsFromAnotherDeviceOnTheCardsLineAreWarnedAbout)
 {
-    ScenarioResult r = run("irqnoise 2 every 7000\n" + KEYS_TO_RECORD_QUESTIONS +
+    ScenarioResult r = run("cable\nirqnoise 2 every 100\n" + KEYS_TO_RECORD_QUESTIONS +
                            "at 20010 key Space\n"   // the warning's prompt
                            "at 20020 key n\n"       // no synthesizer
                            "at 20030 key Esc\n");
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_NE(r.out.find(timer_screen(1000, true) + new_screen() + extra_interrupts_warning(2) + PROMPT +
-                         "\n\n" + skip_screen() + CLEAR),
-              std::string::npos)
-        << r.out.substr(r.out.size() > 1500 ? r.out.size() - 1500 : 0);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("detected ([0-9]+) extra interrupts")));
+    // Counted from the start of the timer test (5.03 s) to the warning (20 s).
+    int count = std::stoi(m[1].str());
+    EXPECT_GE(count, 148);
+    EXPECT_LE(count, 151);
+    // The interrupts that were not the card's cost it nothing: every test still passed.
+    EXPECT_EQ(r.out, intro_screen() + START + continuity_screen(continuity_lines(0xFF, true), true) +
+                         metronome_screen(true) + timer_screen(1000, true) + new_screen() +
+                         extra_interrupts_warning(count) + PROMPT + "\n\n" + skip_screen() + CLEAR);
 }
 
 TEST(WholeRun, EscAtTheFirstPromptTouchesNoPort)
