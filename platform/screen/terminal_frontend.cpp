@@ -42,6 +42,9 @@ void on_signal(int sig) {
     } else {
         // While the DOS shell has the terminal, Ctrl-C is the shell's business.
         if (sig == SIGINT && shellRunning) return;
+        // A reader that went away (`midimon | head`) fails every write until the machine
+        // comes round to ending; only the first one counts.
+        if (sig == SIGPIPE && pendingSignal == SIGPIPE) return;
         if (pendingSignal != 0) {
             // The machine has not come round to the first one: it is stuck. End now.
             terminal_guard::restore_now();
@@ -52,7 +55,7 @@ void on_signal(int sig) {
     if (signalWakeup != nullptr) signalWakeup->notify();
 }
 
-constexpr std::array<int, 4> HANDLED_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
+constexpr std::array<int, 5> HANDLED_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH};
 
 class TerminalFrontend final : public Frontend {
 public:
@@ -217,7 +220,9 @@ private:
 
     // SIGINT, SIGTERM or SIGHUP: the user (or the system) ends the program as Ctrl-Break ends
     // a DOS program: no exit chain of its own, but the machine's parts shut down and the
-    // terminal comes back, and the status says which signal it was.
+    // terminal comes back, and the status says which signal it was. SIGPIPE (the reader of
+    // standard output has gone) ends it the same way rather than killing it with the
+    // terminal still in single-key mode.
     [[noreturn]] void end_on_signal() {
         ending_ = true;
         const int sig = pendingSignal;

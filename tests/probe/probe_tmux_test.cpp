@@ -170,6 +170,20 @@ TEST(ProbeInterrupted, HangUpAndTerminateEndItWithTheTerminalRestored) {
     }
 }
 
+TEST(ProbeInterrupted, AReaderThatGoesAwayEndsItWithTheTerminalRestored) {
+    // midimon | head: head leaves after one line, the next write finds no reader.
+    RunDir dir;
+    const std::string d = shell_quote(dir.path.string());
+    TmuxSession tmux("stty -g > " + d + "/before; { VANTOR_MIDI=none " + shell_quote(PROBE_PROGRAM) +
+                         " tty; echo $? > " + d + "/status; } | head -1; stty -g > " + d +
+                         "/after; echo PROBE-ENDED; sleep 120",
+                     80, 25);
+    for (int i = 0; i < 20 && !fs::exists(dir.path / "status"); ++i) tmux.send_keys({"a"});
+    ASSERT_TRUE(tmux.wait_for("PROBE-ENDED")) << tmux.screen();
+    EXPECT_EQ(read_file(dir.path / "status"), "141\n");
+    expect_terminal_restored(dir);
+}
+
 TEST(ProbeCrashed, AbortStillRestoresTheTerminal) {
     RunDir dir;
     TmuxSession tmux(probe_command(dir, "abort"), 80, 25);
