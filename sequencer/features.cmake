@@ -56,3 +56,20 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(song_file_fuzz PROPERTIES LABELS fuzz TIMEOUT 180)
 endif()
+
+# The exported file of a recorded song read by midicsv, mido and libsmf, and rendered by
+# FluidSynth. Needs those tools (the entry script installs them).
+pkg_check_modules(SMF IMPORTED_TARGET smf)
+if(SMF_FOUND)
+  add_executable(midi_export_smf_reader ${CMAKE_CURRENT_LIST_DIR}/tests/midi_export_smf_reader.c)
+  target_link_libraries(midi_export_smf_reader PRIVATE PkgConfig::SMF)
+  vantor_test(sequencer_midi_export_readers_test integration
+    ${CMAKE_CURRENT_LIST_DIR}/tests/midi_export_readers_test.cpp
+  )
+  target_link_libraries(sequencer_midi_export_readers_test PRIVATE vantor_scenario_testing sequencer_streams)
+  target_compile_definitions(sequencer_midi_export_readers_test PRIVATE
+    MIDO_READER="${CMAKE_CURRENT_LIST_DIR}/tests/midi_export_mido_reader.py"
+    SMF_READER="$<TARGET_FILE:midi_export_smf_reader>"
+    SOUND_FONT="/usr/share/sounds/sf2/TimGM6mb.sf2")
+  add_dependencies(sequencer_midi_export_readers_test sequencer midi_export_smf_reader)
+endif()
