@@ -275,7 +275,12 @@ void card_command(CardState& s, const Identity& id, std::uint8_t command, Output
 }
 
 void card_host_read(CardState& s, const HostByte& byte) {
-    if (byte.arm.kind != Expect::Kind::none) s.expects.push_back(byte.arm);
+    if (byte.arm.kind == Expect::Kind::none) return;
+    // Requests a host read and never answered (after a clear of the play counters, say) are
+    // forgotten oldest first rather than kept for ever.
+    constexpr std::size_t EXPECT_LIMIT = 16;
+    if (s.expects.size() >= EXPECT_LIMIT) s.expects.erase(s.expects.begin());
+    s.expects.push_back(byte.arm);
 }
 
 void card_data(CardState& s, std::uint8_t byte, Output& out) {
