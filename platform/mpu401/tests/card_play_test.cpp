@@ -237,6 +237,25 @@ TEST(CardPlay, WantToSendDataGoesOutAtOnce) {
     }
 }
 
+TEST(CardPlay, ARequestReadBeforeAnAcknowledgeIsAnsweredFirst) {
+    // The sequencer's command wait answers a track request it meets before the acknowledge,
+    // then writes the command's own data: each goes where it belongs.
+    CardHost h;
+    ASSERT_TRUE(h.command(CMD_NO_REAL_TIME));
+    const Nanos t0 = start_play(h, 0x01);
+    EXPECT_EQ(hex(h.read_all()), "FE F0");
+    h.write_data({0x14, 0x90, 0x3C, 0x40});  // plays at 100 ms
+    h.run_until(t0 + ms(100));
+    h.write_command(0xD7);                   // the next request is already queued
+    EXPECT_EQ(h.read(), 0xF0);
+    h.write_data({0x14, 0x80, 0x3C, 0x00});  // the track's answer
+    EXPECT_EQ(h.read(), MSG_ACK);
+    h.write_data({0xB0, 0x40, 0x00});        // the want-to-send message
+    h.run_until(t0 + ms(300));
+    const std::vector<OutMessage> expected = {{100, "90 3C 40"}, {100.96, "B0 40 00"}, {200, "80 3C 00"}};
+    EXPECT_EQ(out_messages(h.midi_out().bytes, t0), expected);
+}
+
 TEST(CardPlay, ClearPlayMapTurnsNotesOffAndStartsTracksOver) {
     CardHost h;
     ASSERT_TRUE(h.command(CMD_NO_REAL_TIME));
