@@ -157,9 +157,9 @@ TEST(CardPorts, DataByteAfterAcknowledgeAndTempoClamp) {
 }
 
 TEST(CardPorts, SeveralCardsAnswerAtTheirOwnPorts) {
-    CardConfig roland = vantor_card(0x300, 3);
-    roland.revision = 0x01;
-    CardHost h(roland);
+    CardConfig older = vantor_card(0x300, 3);  // an older maker's card: revision below 0x10
+    older.revision = 0x01;
+    CardHost h(older);
     h.add_card(vantor_card(0x330, 0));  // the VANTOR, line not connected
     EXPECT_EQ(h.status(0x310), 0xFF);   // nothing there
     EXPECT_EQ(h.request(CMD_REVISION, 0x300), 0x01);
