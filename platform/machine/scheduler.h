@@ -46,8 +46,17 @@ public:
 
 private:
     friend class Timer;
+    void changed(Nanos due) {
+        // Arming can only bring the earliest time forward; anything else recomputes it.
+        if (nextKnown_ && due <= next_) next_ = due;
+        else nextKnown_ = false;
+    }
     std::vector<Timer*> timers_;
     Nanos now_ = 0;
+    // The earliest due time, kept so that the common case -- nothing due at this platform
+    // call -- costs one comparison.
+    mutable Nanos next_ = NEVER;
+    mutable bool nextKnown_ = true;
     std::uint64_t armCount_ = 0;
 };
 
