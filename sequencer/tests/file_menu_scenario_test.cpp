@@ -101,7 +101,8 @@ TEST(FileMenu, OpenFromAListOf45Files)
     files["OTHER.MID"] = "not a song file";
     Steps s;
     s.key("F").key("O").screen().key("End").screen().key("Home").key("Down Down").key("Right").screen();
-    s.key("PgDn").screen().key("Enter").screen();
+    s.key("PgDn").screen().key("Left").screen().key("Up").screen().key("PgUp").screen();
+    s.key("Right").key("PgDn").key("Enter").screen();
     const auto run = run_scenario("sequencer", s.script(), {}, files);
     const Screen list(run, 1);
     ASSERT_TRUE(list.complete());
@@ -130,7 +131,13 @@ TEST(FileMenu, OpenFromAListOf45Files)
     EXPECT_EQ(Screen(run, 3).attr(18, 10), 0x07);  // Home, Down twice, Right: the eleventh
     EXPECT_EQ(Screen(run, 4).attr(18, 15), 0x07);  // PgDn: bottom of that column, the sixteenth
 
-    const Screen loaded(run, 5);
+    EXPECT_EQ(Screen(run, 5).attr(4, 15), 0x07);   // Left: the eighth
+    EXPECT_EQ(Screen(run, 5).attr(18, 15), 0x70);
+    EXPECT_EQ(Screen(run, 6).attr(4, 14), 0x07);   // Up: the seventh
+    EXPECT_EQ(Screen(run, 7).attr(4, 8), 0x07);    // PgUp: top of the column
+    EXPECT_EQ(Screen(run, 7).attr(4, 14), 0x70);
+
+    const Screen loaded(run, 8);  // Right and PgDn: the sixteenth again, loaded
     expect_text(loaded, 11, 5, "S16.REC");
     expect_text(loaded, 52, 7, "116");
     expect_text(loaded, 3, 10, "TRACKS");  // the list is gone with the menu
@@ -166,6 +173,7 @@ TEST(FileMenu, PathRules)
     s.key("F").key("P").erase(38).key("Enter").key("O").screen().key("Esc");
     s.key("F").key("P").erase(38).type("Q:").key("Enter").key("O").screen().key("Esc");
     s.key("F").key("P").erase(38).type("9").key("Esc").key("O").screen().key("Esc");  // Esc keeps Q:
+    s.key("F").key("P").erase(38).type("9").key("Enter").key("O").screen().key("Esc");  // taken as it is
     const auto run = run_scenario("sequencer", "drive A floppy\n" + s.script(), {},
                                   {{"floppy/A1.REC", tune}, {"SONGS/TUNE.REC", tune}, {"C1.REC", tune}});
     const Screen box(run, 1);
@@ -192,6 +200,7 @@ TEST(FileMenu, PathRules)
     expect_text(unmapped, 31, 6, "PATH = Q:  ");
     expect_text(unmapped, 5, 8, "      ");
     expect_text(Screen(run, 6), 31, 6, "PATH = Q:  ");
+    expect_text(Screen(run, 7), 31, 6, "PATH = 9  ");
 
     // The song picked from C:\SONGS\ was loaded from there.
     EXPECT_EQ(resets(run), 2);

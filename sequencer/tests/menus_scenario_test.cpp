@@ -152,6 +152,19 @@ TEST(TracksMenu, CopyRefusals)
     expect_text(self, 72, 15, "   --");
 }
 
+TEST(TracksMenu, CopyOfRecIsRefusedAfterRecordReadyWasLeftWithEsc)
+{
+    std::string script = "at 100 key R\nat 200 key Space\nat 4000 midi 90 3C 40\nat 4500 midi 80 3C 00\n"
+                         "at 5000 key Space\nat 9500 key Esc\n";
+    Steps s;
+    s.at = 10000;
+    s.key("R").key("Esc").key("T").key("C").key("0").screen();
+    const auto run = run_scenario("sequencer", script + s.script());
+    const Screen refused(run, 1);
+    ASSERT_TRUE(refused.complete());
+    expect_text(refused, 32, 4, "Delete  ");  // the Copy box closed at once
+}
+
 TEST(TracksMenu, DeleteAndZapWithTheirConfirmations)
 {
     const std::string sample = seqfiles::file_image(seqfiles::sample_song());
