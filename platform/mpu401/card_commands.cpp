@@ -235,7 +235,9 @@ void card_command(CardState& s, const Identity& id, std::uint8_t command, Output
     }
     if (command <= START_STOP_LAST) {
         ack(out);
-        start_stop(s, command & 3, (command >> 2) & 3, (command >> 4) & 3, true, out);
+        // A play field of 11 makes the whole code one of the unused ones (0x0C-0x0F, 0x1C-0x1F,
+        // 0x2C-0x2F): acknowledged, nothing done.
+        if ((command & 0x0C) != 0x0C) start_stop(s, command & 3, (command >> 2) & 3, (command >> 4) & 3, true, out);
         return;
     }
     if (command == CMD_UART_MODE) {
