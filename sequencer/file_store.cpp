@@ -1,5 +1,7 @@
 #include "file_store.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "api/dos.h"
@@ -7,7 +9,10 @@
 namespace {
 
 // Short enough for any folder's 8.3 names, and a name the song-file list (*.REC) never shows.
+// A target that has this very name takes the second, so that the target is never the
+// temporary file itself.
 constexpr const char* TEMPORARY_NAME = "SEQSAVE.$$$";
+constexpr const char* OTHER_TEMPORARY_NAME = "SEQSAVE2.$$$";
 constexpr std::size_t PATH_CAPACITY = 300;
 
 // The folder part of `path` (through its last \, / or drive colon) followed by the temporary
@@ -17,9 +22,10 @@ bool temporary_beside(const char* path, char* out)
     std::size_t folder = 0;
     for (std::size_t i = 0; path[i] != '\0'; ++i)
         if (path[i] == '\\' || path[i] == '/' || path[i] == ':') folder = i + 1;
-    if (folder + std::strlen(TEMPORARY_NAME) + 1 > PATH_CAPACITY) return false;
+    const char* name = strcasecmp(path + folder, TEMPORARY_NAME) == 0 ? OTHER_TEMPORARY_NAME : TEMPORARY_NAME;
+    if (folder + std::strlen(name) + 1 > PATH_CAPACITY) return false;
     std::memcpy(out, path, folder);
-    std::strcpy(out + folder, TEMPORARY_NAME);
+    std::strcpy(out + folder, name);
     return true;
 }
 

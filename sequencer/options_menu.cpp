@@ -22,7 +22,9 @@ void draw_options_values()
 {
     char text[16];
     scr_write(OPTIONS_VALUE_COLUMN, 3, metronome_mode_text(), colours.menuFg, colours.menuBg);
-    std::snprintf(text, sizeof text, "%d ", song.tempo);
+    // Padded to three digits: a shorter tempo written over a longer one must not leave the
+    // old last digit behind ("8 0" after 100).
+    std::snprintf(text, sizeof text, "%-3d ", song.tempo);
     scr_write(OPTIONS_VALUE_COLUMN, 4, text, colours.menuFg, colours.menuBg);
     std::snprintf(text, sizeof text, "%d/%d ", song.beatsPerMeasure, song.beatUnit);
     scr_write(OPTIONS_VALUE_COLUMN, 5, text, colours.menuFg, colours.menuBg);

@@ -279,7 +279,9 @@ TEST(OptionsMenu, TempoEntries)
             EXPECT_TRUE(sent.empty()) << c.entry;
         else
             EXPECT_EQ(sent, (std::vector<Bytes>{{0xE0, c.sent}})) << c.entry;
-        expect_text(Screen(run, 2), 59, 4, std::string("Tempo      ") + (c.shown[0] == ' ' ? "8 " : c.shown));
+        // The value is rewritten whole: 8 over 100 leaves no digit of the old value behind.
+        const std::string value = c.shown[0] == ' ' ? "8  " : c.shown;
+        expect_text(Screen(run, 2), 59, 4, "Tempo      " + value + "    ");
         expect_text(Screen(run, 3), 52, 7, c.shown);
     }
 }
