@@ -44,8 +44,8 @@ void card_sync_start(CardState& state, Output& out);
 // The UART-mode timer message was not completed soon enough: what was held goes out.
 void card_timer_hold_expired(CardState& state, Output& out);
 
-// Clocks per second times 60 * 64, as a ratio: the device turns it into tick times.
-// One clock lasts 60e9 * 64 / (tempo * relative * timebase) ns.
+// The length of one clock as an exact ratio, CLOCK_RATE_NUMERATOR / clock_rate_denominator ns:
+// 60e9 * 64 / (tempo * relative * timebase). The device steps by it and carries the remainder.
 std::int64_t clock_rate_denominator(const Settings& settings);
 inline constexpr std::int64_t CLOCK_RATE_NUMERATOR = 60LL * 1'000'000'000LL * RELATIVE_ONE;
 
