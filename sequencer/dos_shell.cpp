@@ -17,12 +17,16 @@ int run_command_shell()
     if (comspec == nullptr || comspec[0] == '\0') return SHELL_NO_COMSPEC;
     DosFind find;
     const int found = dos_find_first(comspec, DOS_ATTR_NORMAL, &find);
-    if (found != DOS_OK) return found;
-    dos_find_close(&find);
+    if (found == DOS_OK) dos_find_close(&find);
     // The platform hands the terminal over and takes it back; the card's handler stays in
     // place and keeps being serviced while the shell runs.
     int exitCode = 0;
-    return dos_exec(comspec, "", &exitCode);
+    const int ran = dos_exec(comspec, "", &exitCode);
+    // The interpreter can also be a program of the host (COMSPEC=/bin/sh, or a name on the
+    // PATH), which no directory search of the drives finds but EXEC runs; only when EXEC fails
+    // too is the search's answer the one to give.
+    if (found != DOS_OK && ran != DOS_OK) return found;
+    return ran;
 }
 
 void open_command_shell()

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,11 @@ TEST(FileMenu, FreeSpaceOfAnUnusableSongDrive)
 
 TEST(FileMenu, DosShellErrors)
 {
+    // Neither COMSPEC nor SHELL: nothing to fall back on.
+    const std::string comspec = std::getenv("COMSPEC") ? std::getenv("COMSPEC") : "";
+    const std::string shell = std::getenv("SHELL") ? std::getenv("SHELL") : "";
+    unsetenv("COMSPEC");
+    unsetenv("SHELL");
     const struct {
         const char* machine;
         const char* text;
@@ -253,6 +260,40 @@ TEST(FileMenu, DosShellErrors)
     const std::string line = Screen(run, 1).ascii(1, 1, 80);
     EXPECT_TRUE(line.find("File not found") != std::string::npos || line.find("Path not found") != std::string::npos)
         << line;
+    if (!comspec.empty()) setenv("COMSPEC", comspec.c_str(), 1);
+    if (!shell.empty()) setenv("SHELL", shell.c_str(), 1);
+}
+
+TEST(FileMenu, DosShellRunsTheInterpreterWithItsPrompt)
+{
+    // A stand-in interpreter of the host that writes down the prompt it was given and the
+    // song-file name it finds on C:, then ends as EXIT would.
+    std::string pattern = (std::filesystem::temp_directory_path() / "seqshell-XXXXXX").string();
+    const std::filesystem::path folder = mkdtemp(pattern.data());
+    const std::filesystem::path shell = folder / "shell.sh";
+    const std::filesystem::path seen = folder / "prompt.txt";
+    {
+        std::FILE* f = std::fopen(shell.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "#!/bin/sh\nprintf '%%s' \"$PROMPT\" > '%s'\n", seen.c_str());
+        std::fclose(f);
+    }
+    std::filesystem::permissions(shell, std::filesystem::perms::owner_all);
+    Steps s;
+    s.key("F").key("D").pause(500).screen();
+    const auto run = run_scenario("sequencer", "env COMSPEC " + shell.string() + "\n" + s.script());
+    std::string prompt;
+    if (std::FILE* f = std::fopen(seen.c_str(), "r")) {
+        char text[256] = {};
+        prompt = std::fgets(text, sizeof text, f) ? text : "";
+        std::fclose(f);
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(prompt, "Type EXIT to return to VANTOR Sequencer...$_$_$n$g");
+    const Screen back(run, 1);
+    ASSERT_TRUE(back.complete());
+    expect_text(back, 3, 10, "TRACKS");  // no error text: the screen is back at once
+    EXPECT_EQ(back.text(6, 3, 3), U"═══");
 }
 
 TEST(FileMenu, MidiFileOfTheNewSong)
