@@ -160,7 +160,8 @@ int dos_main(int argc, char* argv[]) {
     if (argc > 1 && std::strcmp(argv[1], "tty") == 0) return run_console();
     const bool poll = argc > 1 && std::strcmp(argv[1], "poll") == 0;
     const bool crash = argc > 1 && std::strcmp(argv[1], "abort") == 0;
-    screen = video_memory(0xB800);
+    // The adapter the BIOS reports, as the suite's screen kits choose it.
+    screen = video_memory(bios_video_mode() == 7 ? 0xB000 : 0xB800);
     for (int r = 0; r < SCREEN_ROWS; ++r) clear_row(r, TEXT_ATTR);
     clear_row(0, TITLE_ATTR);
     put_text(0, 1, poll ? "VANTOR probe (poll): press keys, Esc ends" : "VANTOR probe: press keys, Esc ends",

@@ -112,6 +112,15 @@ TEST(ProbeConsole, DelayPassesInVirtualTime) {
     EXPECT_NE(late.out.find("kbhit: 0\n"), std::string::npos) << late.out;
 }
 
+TEST(Probe, MonochromeDisplayUsesTheMonochromeAdaptersMemory) {
+    const auto run = run_scenario("vantor_probe", "video mono\nat 150 key q\nat 200 screen\nat 250 key Esc\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto screen = lines_of(run.screen(1));
+    ASSERT_EQ(screen.size(), 25u);
+    EXPECT_NE(screen[0].find("VANTOR probe"), std::string::npos);
+    EXPECT_NE(screen[4].find("History: 1071"), std::string::npos);
+}
+
 TEST(Probe, ScriptOverWhileWaitingIsAPowerOff) {
     const auto run = run_scenario("vantor_probe", "at 150 key a\n");
     EXPECT_EQ(run.exitStatus, 3);

@@ -78,6 +78,21 @@ TEST_P(ProbeOnTerminal, DrawsTheScreenAndTakesKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProbeOnTerminal, ::testing::Values("", "poll"));
 
+TEST(ProbeOnMonochromeDisplay, AttributesAreTheMonochromeAdaptersPatterns) {
+    RunDir dir;
+    TmuxSession tmux(probe_command(dir, "", "VANTOR_VIDEO=mono"), 80, 25);
+    ASSERT_TRUE(tmux.wait_for("ready")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("\u2554\u2550\u2550"), std::string::npos) << tmux.screen();
+    // 0x1F on a monochrome adapter is bright text on black: no blue background.
+    const std::string coloured = tmux.screen_with_attributes();
+    const std::string titleLine = coloured.substr(0, coloured.find('\n'));
+    EXPECT_NE(titleLine.find("VANTOR probe"), std::string::npos);
+    EXPECT_EQ(titleLine.find("44m"), std::string::npos) << titleLine;
+    tmux.send_keys({"Escape"});
+    ASSERT_TRUE(tmux.wait_for("PROBE-ENDED")) << tmux.screen();
+    expect_terminal_restored(dir);
+}
+
 TEST(ProbeOnSmallTerminal, SaysSoAndDrawsOnceLargeEnough) {
     RunDir dir;
     TmuxSession tmux(probe_command(dir, ""), 60, 20);
