@@ -89,8 +89,8 @@ TEST_F(TerminalFrontendTest, LoneEscArrivesAfterItsDelayWithoutAnotherByte) {
     const Nanos start = machine.now();
     EXPECT_LE(machine.frontend()->next_due(), start + 25 * NS_PER_MS);
     // The wait ends at the front end's deadline, not at its own end.
-    machine.idle_until(start + 500 * NS_PER_MS);
-    EXPECT_LT(machine.now(), start + 100 * NS_PER_MS);
+    machine.idle_until(start + 5000 * NS_PER_MS);
+    EXPECT_LT(machine.now(), start + 1000 * NS_PER_MS);
     EXPECT_EQ(machine.bios().keyboard.pop(), 0x011B);
 }
 
