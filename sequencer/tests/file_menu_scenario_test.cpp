@@ -36,6 +36,25 @@ std::string song_with_tempo(int tempo)
     return seqfiles::file_image(song);
 }
 
+// A variable of the test's own environment, which the program's run inherits, removed for
+// the test and put back after it.
+struct HostVariableUnset {
+    std::string name, value;
+    bool wasSet = false;
+    explicit HostVariableUnset(const char* variable) : name(variable)
+    {
+        if (const char* v = std::getenv(variable)) {
+            value = v;
+            wasSet = true;
+        }
+        unsetenv(variable);
+    }
+    ~HostVariableUnset()
+    {
+        if (wasSet) setenv(name.c_str(), value.c_str(), 1);
+    }
+};
+
 }  // namespace
 
 TEST(FileMenu, BoxAndItems)
@@ -227,10 +246,8 @@ TEST(FileMenu, FreeSpaceOfAnUnusableSongDrive)
 TEST(FileMenu, DosShellErrors)
 {
     // Neither COMSPEC nor SHELL: nothing to fall back on.
-    const std::string comspec = std::getenv("COMSPEC") ? std::getenv("COMSPEC") : "";
-    const std::string shell = std::getenv("SHELL") ? std::getenv("SHELL") : "";
-    unsetenv("COMSPEC");
-    unsetenv("SHELL");
+    const HostVariableUnset noComspec("COMSPEC");
+    const HostVariableUnset noShell("SHELL");
     const struct {
         const char* machine;
         const char* text;
@@ -260,8 +277,6 @@ TEST(FileMenu, DosShellErrors)
     const std::string line = Screen(run, 1).ascii(1, 1, 80);
     EXPECT_TRUE(line.find("File not found") != std::string::npos || line.find("Path not found") != std::string::npos)
         << line;
-    if (!comspec.empty()) setenv("COMSPEC", comspec.c_str(), 1);
-    if (!shell.empty()) setenv("SHELL", shell.c_str(), 1);
 }
 
 TEST(FileMenu, DosShellRunsTheInterpreterWithItsPrompt)
