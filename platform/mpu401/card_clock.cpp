@@ -51,13 +51,18 @@ void begin_take(CardState& s) {
 void check_all_end(CardState& s, Output& out) {
     for (const Track& t : s.tracks)
         if (t.active) return;
+    if (s.conductor.active) return;
     if (s.allEndSent) return;
     s.allEndSent = true;
     to_host(out, {MSG_ALL_END});
 }
 
+Track& track_at(CardState& s, int index) {
+    return index == CONDUCTOR ? s.conductor : s.tracks[static_cast<std::size_t>(index)];
+}
+
 void fire(CardState& s, int index, Output& out) {
-    Track& t = s.tracks[static_cast<std::size_t>(index)];
+    Track& t = track_at(s, index);
     // The next item counts from when this one was due, so a late answer does not push the
     // rest of the track late.
     t.elapsed -= t.item.delay;
@@ -72,6 +77,10 @@ void fire(CardState& s, int index, Output& out) {
     case TrackItem::Kind::measureEnd:
         t.needRequest = true;
         break;
+    case TrackItem::Kind::command:
+        t.needRequest = true;
+        run_conductor_command(s, t.item.message[0], t.item.message[1], out);
+        break;
     case TrackItem::Kind::dataEnd:
         t.active = false;
         t.needRequest = false;
@@ -82,6 +91,13 @@ void fire(CardState& s, int index, Output& out) {
 
 void issue_request(CardState& s, Output& out) {
     if (s.outstanding >= 0) return;  // one request at a time
+    // The conductor first: a tempo change due at a clock comes before that clock's notes.
+    if (s.conductor.active && s.conductor.needRequest) {
+        s.conductor.needRequest = false;
+        s.outstanding = CONDUCTOR;
+        out.host.push_back(HostByte{MSG_CONDUCTOR_REQUEST, false, Expect{Expect::Kind::conductorAnswer, 0, CONDUCTOR}});
+        return;
+    }
     for (int i = 0; i < TRACKS; ++i) {
         Track& t = s.tracks[static_cast<std::size_t>(i)];
         if (!t.active || !t.needRequest) continue;
@@ -157,8 +173,17 @@ void reset_tracks(CardState& s, std::uint8_t mask) {
         fresh.needRequest = fresh.active;
         s.tracks[static_cast<std::size_t>(i)] = fresh;
     }
+    reset_conductor(s);
     s.outstanding = -1;
     s.allEndSent = false;
+}
+
+void reset_conductor(CardState& s) {
+    Track fresh;
+    fresh.active = s.settings.conductor;
+    fresh.needRequest = fresh.active;
+    s.conductor = fresh;
+    if (s.outstanding == CONDUCTOR) s.outstanding = -1;
 }
 
 void service_tracks(CardState& s, Output& out) {
@@ -166,11 +191,15 @@ void service_tracks(CardState& s, Output& out) {
     // Items play only from a clock position: not before the start point under MIDI sync, and
     // never on a clock that does not move. Requests may go out ahead of it.
     const bool atPosition = s.clockRunning && !s.syncWaitingFirst && s.settings.clockSource != ClockSource::fsk;
-    for (int i = 0; i < TRACKS && atPosition; ++i) {
+    if (atPosition) {
+        const Track& c = s.conductor;
+        if (c.active && c.inHand && c.elapsed >= c.item.delay) fire(s, CONDUCTOR, out);
+    }
+    for (int i = 0; i < TRACKS && atPosition && s.playing; ++i) {
         const Track& t = s.tracks[static_cast<std::size_t>(i)];
         if (t.active && t.inHand && t.elapsed >= t.item.delay) fire(s, i, out);
     }
-    issue_request(s, out);
+    if (s.playing) issue_request(s, out);
 }
 
 void update_clock(CardState& s, bool continuing, Output& out) {
@@ -242,9 +271,11 @@ void card_clock_tick(CardState& s, Output& out) {
         }
     }
     if (s.stopModeCounter < MAX_TIMING) ++s.stopModeCounter;
-    if (s.playing)
+    if (s.playing) {
         for (Track& t : s.tracks)
             if (t.active && t.elapsed < ELAPSED_CAP) ++t.elapsed;
+        if (s.conductor.active && s.conductor.elapsed < ELAPSED_CAP) ++s.conductor.elapsed;
+    }
 
     // 0xE7 counts quarter clocks; 0 is taken as 256 (an 8-bit count that wrapped).
     const int rate = k.clockToHostRate == 0 ? 256 : k.clockToHostRate;

@@ -66,8 +66,8 @@ bool switch_command(CardState& s, std::uint8_t command) {
     case CMD_STOP_MODE_DATA_ON: k.stopModeData = true; break;
     case CMD_MEASURE_END_OFF: k.measureEnd = false; break;
     case CMD_MEASURE_END_ON: k.measureEnd = true; break;
-    case CMD_CONDUCTOR_OFF: k.conductor = false; break;
-    case CMD_CONDUCTOR_ON: k.conductor = true; break;
+    case CMD_CONDUCTOR_OFF: k.conductor = false; reset_conductor(s); break;
+    case CMD_CONDUCTOR_ON: k.conductor = true; reset_conductor(s); break;
     case CMD_AFFECTION_OFF: k.affection = false; break;
     case CMD_AFFECTION_ON: k.affection = true; break;
     case CMD_CLOCK_TO_HOST_OFF: k.clockToHost = false; break;
@@ -217,7 +217,70 @@ bool track_answer_byte(CardState& s, Expect& e, std::uint8_t byte, Output& out) 
     return true;
 }
 
+// The conductor's answer: 0xF8 alone, or a timing byte and a command (with its data byte for
+// 0xE0-0xEF), or a timing byte and 0xFC (the conductor ends).
+bool conductor_answer_byte(CardState& s, Expect& e, std::uint8_t byte, Output& out) {
+    Assembly& a = e.assembly;
+    TrackItem item;
+    bool done = false;
+    if (a.timing < 0) {
+        if (byte == MIDI_CLOCK) {
+            item.kind = TrackItem::Kind::overflow;
+            item.delay = OVERFLOW_CLOCKS;
+            done = true;
+        } else if (byte <= MAX_TIMING) {
+            a.timing = byte;
+        }
+    } else if (a.have == 0) {
+        item.delay = a.timing;
+        if (byte == MARK_DATA_END) {
+            item.kind = TrackItem::Kind::dataEnd;
+            done = true;
+        } else if (byte >= CMD_DATA_FIRST && byte <= CMD_DATA_LAST) {
+            a.message[0] = byte;
+            a.have = 1;
+        } else if (byte >= 0x80 && byte != MIDI_CLOCK && byte != MARK_MEASURE_END) {
+            item.kind = TrackItem::Kind::command;
+            item.message = {byte, 0, 0};
+            done = true;
+        } else {
+            item.kind = TrackItem::Kind::nop;  // a mark, or a data byte that is no command
+            done = true;
+        }
+    } else {
+        item.kind = TrackItem::Kind::command;
+        item.delay = a.timing;
+        item.message = {a.message[0], byte, 0};
+        done = true;
+    }
+    if (!done) return false;
+    if (s.outstanding == CONDUCTOR && s.conductor.active) {
+        s.conductor.item = item;
+        s.conductor.inHand = true;
+        s.outstanding = -1;
+        service_tracks(s, out);
+    }
+    return true;
+}
+
 }  // namespace
+
+void run_conductor_command(CardState& s, std::uint8_t command, std::uint8_t data, Output& out) {
+    if (command == CMD_RESET || command == CMD_UART_MODE) return;
+    if (command >= CMD_REQUEST_FIRST && command <= CMD_REQUEST_LAST) return;
+    if (command >= CMD_WANT_TO_SEND_FIRST && command <= CMD_WANT_TO_SEND_SYSTEM) return;
+    if (command >= CMD_DATA_FIRST && command <= CMD_DATA_LAST) {
+        data_command(s, command, data);
+    } else if (command <= START_STOP_LAST) {
+        if ((command & 0x0C) != 0x0C) start_stop(s, command & 3, (command >> 2) & 3, (command >> 4) & 3, true, out);
+    } else if (command == CMD_CLEAR_PLAY_MAP) {
+        notes_off(s, out);
+        clear_play_counters(s);
+    } else {
+        switch_command(s, command);
+    }
+    update_clock(s, false, out);
+}
 
 void card_command(CardState& s, const Identity& id, std::uint8_t command, Output& out) {
     if (s.uart) {
@@ -226,7 +289,9 @@ void card_command(CardState& s, const Identity& id, std::uint8_t command, Output
         return;
     }
     // A command ends any data the host still owed to an earlier command; track answers stay.
-    std::erase_if(s.expects, [](const Expect& e) { return e.kind != Expect::Kind::trackAnswer; });
+    std::erase_if(s.expects, [](const Expect& e) {
+        return e.kind != Expect::Kind::trackAnswer && e.kind != Expect::Kind::conductorAnswer;
+    });
 
     if (command == CMD_RESET) {
         s = CardState{};
@@ -305,6 +370,9 @@ void card_data(CardState& s, std::uint8_t byte, Output& out) {
         break;
     case Expect::Kind::trackAnswer:
         done = track_answer_byte(s, e, byte, out);
+        break;
+    case Expect::Kind::conductorAnswer:
+        done = conductor_answer_byte(s, e, byte, out);
         break;
     case Expect::Kind::none:
         break;

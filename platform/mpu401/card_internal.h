@@ -34,6 +34,13 @@ void reset_tracks(CardState& s, std::uint8_t mask);
 
 int clocks_per_beat(const Settings& settings);
 
+// The conductor's command at its time: run as if written to the command port (with its data
+// byte for 0xE0-0xEF), but unacknowledged. Requests, want-to-send, UART mode and reset have
+// no place there and are skipped.
+void run_conductor_command(CardState& s, std::uint8_t command, std::uint8_t data, Output& out);
+// The conductor starts over when it is on, and is out of play when it is off.
+void reset_conductor(CardState& s);
+
 // UART mode.
 void uart_data(CardState& s, std::uint8_t byte, Output& out);
 

@@ -49,10 +49,10 @@ struct Settings {
 
 // One item of track data the card holds until its time.
 struct TrackItem {
-    enum class Kind { message, overflow, nop, measureEnd, dataEnd };
+    enum class Kind { message, overflow, nop, measureEnd, dataEnd, command };
     Kind kind = Kind::nop;
     int delay = 0;  // clocks after the track's previous item
-    std::array<std::uint8_t, 3> message{};
+    std::array<std::uint8_t, 3> message{};  // Kind::command: the command and its data byte
     int length = 0;
 };
 
@@ -79,7 +79,7 @@ struct Assembly {
 // (the track request, or the acknowledge of a command that takes data), so a host that
 // answers in the order it reads is always understood.
 struct Expect {
-    enum class Kind { none, dataByte, trackAnswer, wantToSend, wantToSendSystem };
+    enum class Kind { none, dataByte, trackAnswer, conductorAnswer, wantToSend, wantToSendSystem };
     Kind kind = Kind::none;
     std::uint8_t command = 0;  // dataByte: the 0xE0-0xEF command; wantToSend: 0xD0-0xD7
     int track = -1;            // trackAnswer
@@ -122,7 +122,8 @@ struct CardState {
     bool playing = false;
     std::uint8_t activeMask = 0;  // 0xEC
     std::array<Track, TRACKS> tracks{};
-    int outstanding = -1;  // the track whose request waits for an answer
+    Track conductor;       // the ninth track, of commands (0x8F)
+    int outstanding = -1;  // the track whose request waits for an answer; CONDUCTOR for it
     bool allEndSent = false;
     std::array<std::bitset<128>, 16> playMap{};  // notes the card itself turned on
 

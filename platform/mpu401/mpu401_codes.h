@@ -113,6 +113,7 @@ inline constexpr int DEFAULT_MIDI_CLOCKS_PER_BEAT = 12;
 inline constexpr int DEFAULT_BEATS_PER_MEASURE = 8;
 inline constexpr int DEFAULT_CLOCK_TO_HOST_RATE = 240;  // in quarter clocks: one 0xFD every 60 clocks
 inline constexpr int TRACKS = 8;
+inline constexpr int CONDUCTOR = TRACKS;  // the conductor's place where a track index is kept
 
 // ---- MIDI bytes the card itself sends ----
 inline constexpr std::uint8_t MIDI_CLOCK = 0xF8;

@@ -256,6 +256,30 @@ TEST(CardPlay, ARequestReadBeforeAnAcknowledgeIsAnsweredFirst) {
     EXPECT_EQ(out_messages(h.midi_out().bytes, t0), expected);
 }
 
+TEST(CardPlay, ConductorRunsItsCommandsAtTheirTimes) {
+    CardHost h;
+    ASSERT_TRUE(h.command(CMD_NO_REAL_TIME));
+    ASSERT_TRUE(h.command(CMD_CONDUCTOR_ON));
+    TrackFeeder f(h);
+    // Tempo 50 after 120 clocks (600 ms), then the conductor ends 120 clocks later (at 1800 ms).
+    f.set_conductor({0x78, CMD_TEMPO, 50, 0x78, 0xFC});
+    f.set_track(0, {0x00, 0x90, 0x3C, 0x40, 0x78, 0x80, 0x3C, 0x00, 0x78, 0x90, 0x3E, 0x40, 0x00, 0xFC});
+    const Nanos t0 = start_play(h, 0x01);
+    f.service();
+    h.run_until(t0 + ms(3000));
+    // The second half runs at tempo 50: 120 clocks take 1200 ms.
+    const std::vector<OutMessage> expected = {{0, "90 3C 40"}, {600, "80 3C 00"}, {1800, "90 3E 40"}};
+    EXPECT_EQ(out_messages(h.midi_out().bytes, t0), expected);
+    EXPECT_EQ(f.conductorRequests.size(), 2u);  // at the start and when its tempo change runs
+    EXPECT_EQ(h.request(CMD_TEMPO_REQUEST), 50);
+    // All end waits for the conductor too, which ends with the track here.
+    ASSERT_EQ(f.host.size(), 1u);
+    EXPECT_EQ(f.host[0].byte, MSG_ALL_END);
+    EXPECT_EQ(f.host[0].at - t0, ms(1800));
+    ASSERT_FALSE(f.conductorRequests.empty());
+    EXPECT_EQ(f.conductorRequests[0], t0) << "the conductor is asked before the tracks";
+}
+
 TEST(CardPlay, ClearPlayMapTurnsNotesOffAndStartsTracksOver) {
     CardHost h;
     ASSERT_TRUE(h.command(CMD_NO_REAL_TIME));

@@ -21,11 +21,16 @@ public:
     ~TrackFeeder() { h_.onEvent = nullptr; }
 
     void set_track(int track, std::vector<std::uint8_t> stream) { streams_[static_cast<std::size_t>(track)] = std::move(stream); }
+    // The conductor's items: 0xF8, or T and a command (with its data byte for 0xE0-0xEF), or T FC.
+    void set_conductor(std::vector<std::uint8_t> stream) { conductor_ = std::move(stream); }
 
     void service() {
         while (h_.has_byte()) {
             const std::uint8_t b = h_.read();
-            if (b >= mpu::MSG_TRACK_REQUEST && b < mpu::MSG_TRACK_REQUEST + 8) {
+            if (b == mpu::MSG_CONDUCTOR_REQUEST) {
+                conductorRequests.push_back(h_.now());
+                answer_conductor();
+            } else if (b >= mpu::MSG_TRACK_REQUEST && b < mpu::MSG_TRACK_REQUEST + 8) {
                 requests.push_back({static_cast<std::uint8_t>(b - mpu::MSG_TRACK_REQUEST), h_.now()});
                 answer(b - mpu::MSG_TRACK_REQUEST);
             } else if (b != mpu::MSG_ACK) {  // acknowledges of the test's own commands
@@ -36,8 +41,21 @@ public:
 
     std::vector<TimedByte> requests;  // track index and when it was asked
     std::vector<TimedByte> host;      // every other byte but acknowledges
+    std::vector<Nanos> conductorRequests;
 
 private:
+    void answer_conductor() {
+        std::size_t& p = conductorPos_;
+        if (p >= conductor_.size()) return;
+        std::vector<std::uint8_t> item{conductor_[p++]};
+        if (item[0] != 0xF8) {
+            const std::uint8_t c = conductor_[p++];
+            item.push_back(c);
+            if (c >= 0xE0 && c <= 0xEF) item.push_back(conductor_[p++]);
+        }
+        h_.write_data(item);
+    }
+
     void answer(int t) {
         auto& s = streams_[static_cast<std::size_t>(t)];
         auto& p = pos_[static_cast<std::size_t>(t)];
@@ -65,6 +83,8 @@ private:
     std::array<std::vector<std::uint8_t>, 8> streams_{};
     std::array<std::size_t, 8> pos_{};
     std::array<int, 8> lastCount_{};
+    std::vector<std::uint8_t> conductor_;
+    std::size_t conductorPos_ = 0;
 };
 
 // MIDI OUT cut into messages (status byte and its data; real-time bytes alone), with the time
