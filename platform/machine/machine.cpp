@@ -35,6 +35,7 @@ Nanos local_time_of_day() {
 // that nothing it waits for is noticeably late, large enough that a polling loop sleeps a few
 // hundred times a second rather than thousands.
 constexpr Nanos PACE_AHEAD = 4 * NS_PER_MS;
+constexpr Nanos PACE_CHECK = 200 * NS_PER_US;
 // The screen is shown at most this often.
 constexpr Nanos REFRESH_PERIOD = 16 * NS_PER_MS;
 // A scripted run whose script is over ends when the program keeps polling an empty keyboard
@@ -117,6 +118,10 @@ void Machine::spend(Nanos cost) {
 }
 
 void Machine::pace() {
+    // Reading the host clock costs more than most platform calls do: look at it every
+    // PACE_CHECK of machine time, which keeps the program within that of the wall clock.
+    if (now_ < nextPaceCheck_) return;
+    nextPaceCheck_ = now_ + PACE_CHECK;
     const Nanos wall = wall_now();
     if (now_ < wall) {
         now_ = wall;  // the host was slower than the hardware: machine time never lags

@@ -126,6 +126,7 @@ private:
     Nanos hostEpoch_ = 0;  // host monotonic time at machine time 0
     Nanos lastActivity_ = 0;
     Nanos lastRefresh_ = 0;
+    Nanos nextPaceCheck_ = 0;
     Scheduler scheduler_;
     PortBus bus_;
     PicPair pics_;
