@@ -40,21 +40,14 @@ add_dependencies(sequencer_feature_scenario_tests sequencer)
 
 # The song-file loader under libFuzzer (clang only). The seeds are a new song's file and a
 # small four-track song; the run's finds stay in the build tree.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(song_file_fuzz
-    ${CMAKE_CURRENT_LIST_DIR}/fuzz/song_file_fuzz.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/song_image.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/smf_image.cpp
-  )
-  target_compile_options(song_file_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(song_file_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+vantor_fuzz(song_file_fuzz
+  ${CMAKE_CURRENT_LIST_DIR}/fuzz/song_file_fuzz.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/song_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/smf_image.cpp
+  SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/song_file_corpus
+  ARGS -max_len=60000)
+if(TARGET song_file_fuzz)
   target_link_libraries(song_file_fuzz PRIVATE sequencer_streams)
-  set(SONG_FILE_CORPUS ${CMAKE_CURRENT_BINARY_DIR}/song_file_corpus)
-  file(COPY ${CMAKE_CURRENT_LIST_DIR}/fuzz/song_file_corpus/ DESTINATION ${SONG_FILE_CORPUS})
-  add_test(NAME song_file_fuzz
-    COMMAND song_file_fuzz -max_total_time=60 -max_len=60000 ${SONG_FILE_CORPUS}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(song_file_fuzz PROPERTIES LABELS fuzz TIMEOUT 180)
 endif()
 
 # The exported file of a recorded song read by midicsv, mido and libsmf, and rendered by

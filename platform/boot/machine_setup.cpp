@@ -110,6 +110,11 @@ std::unique_ptr<Machine> build_scripted(const char* scriptPath) {
         machine->own(std::move(cardTrace));
         machine->own(std::move(midiOut));
         machine->own(std::move(metronome));
+    } else if (!cards.cards.empty()) {
+        auto watch = std::make_unique<ActivityWatch>(*machine);
+        cards.cards.front()->set_observer(watch.get());
+        cards.cards.front()->add_midi_out(watch.get());
+        machine->own(std::move(watch));
     }
     if (machine->config().cable && !cards.cards.empty()) attach_cable(*machine, jacks_of(*cards.cards.front()));
 

@@ -12,6 +12,7 @@
 #include "api/pc.h"
 #include "machine/frontend.h"
 #include "machine/machine_config.h"
+#include "machine/machine_part.h"
 #include "machine/scheduler.h"
 #include "machine/time.h"
 #include "machine/wakeup.h"
@@ -29,14 +30,6 @@ class InputSource {
 public:
     virtual ~InputSource() = default;
     virtual void drain(Nanos now) = 0;
-};
-
-// Anything the machine owns for its lifetime (cards, MIDI endpoints, trace writers).
-class MachinePart {
-public:
-    virtual ~MachinePart() = default;
-    // Called at shutdown, before the parts are destroyed (flush files, stop threads).
-    virtual void shutdown() {}
 };
 
 class Machine {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/machine.h"
+#include "machine/machine_part.h"
 #include "machine/machine_config.h"
 #include "machine/midi_wire.h"
 #include "machine/scheduler.h"

@@ -54,6 +54,21 @@ private:
     std::ofstream out_;
 };
 
+// Without a trace folder: only notes that the card and its MIDI OUT are busy, which keeps a
+// scripted run whose script is over alive while the program still works with the card.
+class ActivityWatch final : public CardObserver, public MidiByteSink, public MachinePart {
+public:
+    explicit ActivityWatch(Machine& machine) : machine_(machine) {}
+    void on_command(std::uint8_t, Nanos) override { machine_.note_activity(); }
+    void on_ack(Nanos) override { machine_.note_activity(); }
+    void on_put(std::uint8_t, Nanos) override { machine_.note_activity(); }
+    void on_get(std::uint8_t, Nanos) override { machine_.note_activity(); }
+    void midi_byte(std::uint8_t, Nanos) override { machine_.note_activity(); }
+
+private:
+    Machine& machine_;
+};
+
 // screen-N.txt (25 lines of 80 characters, code page 437 as UTF-8) and screen-N.attr.
 void write_screen(const std::filesystem::path& dir, int n, const std::array<std::uint16_t, 2000>& cells);
 
