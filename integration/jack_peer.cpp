@@ -1,0 +1,78 @@
+#include "jack_peer.h"
+
+#include <jack/midiport.h>
+
+#include <chrono>
+#include <thread>
+
+namespace vantor::testing {
+
+JackPeer::JackPeer(const std::string& name) : name_(name) {
+    jack_status_t status{};
+    client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (client_ == nullptr) return;
+    sampleRate_ = jack_get_sample_rate(client_);
+    out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (out_ == nullptr || in_ == nullptr || jack_set_process_callback(client_, &JackPeer::process, this) != 0 ||
+        jack_activate(client_) != 0) {
+        jack_client_close(client_);
+        client_ = nullptr;
+    }
+}
+
+JackPeer::~JackPeer() {
+    if (client_ != nullptr) {
+        jack_deactivate(client_);
+        jack_client_close(client_);
+    }
+}
+
+int JackPeer::process(jack_nframes_t frames, void* self) { return static_cast<JackPeer*>(self)->on_process(frames); }
+
+int JackPeer::on_process(jack_nframes_t frames) {
+    const std::int64_t periodStart = jack_last_frame_time(client_);
+    void* outBuffer = jack_port_get_buffer(out_, frames);
+    void* inBuffer = jack_port_get_buffer(in_, frames);
+    jack_midi_clear_buffer(outBuffer);
+    std::lock_guard lock(mutex_);
+    for (const auto& message : outgoing_) {
+        jack_midi_event_write(outBuffer, 0, message.data(), message.size());
+        sentFrames_.push_back(periodStart);
+    }
+    outgoing_.clear();
+    const jack_nframes_t count = jack_midi_get_event_count(inBuffer);
+    for (jack_nframes_t i = 0; i < count; ++i) {
+        jack_midi_event_t event{};
+        if (jack_midi_event_get(&event, inBuffer, i) != 0) continue;
+        incoming_.push_back({periodStart + event.time, std::vector<std::uint8_t>(event.buffer, event.buffer + event.size)});
+    }
+    return 0;
+}
+
+std::int64_t JackPeer::send(const std::vector<std::uint8_t>& message) {
+    std::size_t index = 0;
+    {
+        std::lock_guard lock(mutex_);
+        outgoing_.push_back(message);
+        index = sentFrames_.size() + outgoing_.size() - 1;
+    }
+    // The process thread stamps it when it goes; a period is a few milliseconds.
+    for (int waited = 0; waited < 2000; ++waited) {
+        {
+            std::lock_guard lock(mutex_);
+            if (sentFrames_.size() > index) return sentFrames_[index];
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return -1;
+}
+
+std::vector<PeerEvent> JackPeer::received() {
+    std::lock_guard lock(mutex_);
+    return incoming_;
+}
+
+std::int64_t JackPeer::frames_now() const { return client_ != nullptr ? jack_frame_time(client_) : 0; }
+
+}  // namespace vantor::testing

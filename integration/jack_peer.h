@@ -1,0 +1,51 @@
+// The test's own JACK client on the other end of the card's jacks: an output port that plays
+// messages into the program's MIDI IN at chosen moments, and an input port that collects what
+// comes out of its MIDI OUT with each event's frame time.
+#pragma once
+#include <jack/jack.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vantor::testing {
+
+struct PeerEvent {
+    std::int64_t frame = 0;  // the server's frame time of the event
+    std::vector<std::uint8_t> bytes;
+};
+
+class JackPeer {
+public:
+    // Opens client `name` with ports "out" and "in" on the current server.
+    explicit JackPeer(const std::string& name);
+    ~JackPeer();
+    JackPeer(const JackPeer&) = delete;
+    JackPeer& operator=(const JackPeer&) = delete;
+
+    [[nodiscard]] bool up() const { return client_ != nullptr; }
+    [[nodiscard]] std::string out_name() const { return name_ + ":out"; }
+    [[nodiscard]] std::string in_name() const { return name_ + ":in"; }
+    // Plays one message at the start of the next period; returns the frame time it goes at.
+    std::int64_t send(const std::vector<std::uint8_t>& message);
+    [[nodiscard]] std::vector<PeerEvent> received();
+    [[nodiscard]] std::int64_t frames_now() const;
+    [[nodiscard]] std::uint32_t sample_rate() const { return sampleRate_; }
+
+private:
+    static int process(jack_nframes_t frames, void* self);
+    int on_process(jack_nframes_t frames);
+
+    std::string name_;
+    jack_client_t* client_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    std::uint32_t sampleRate_ = 48000;
+    std::mutex mutex_;  // the process thread and the test share the two lists
+    std::vector<std::vector<std::uint8_t>> outgoing_;
+    std::vector<std::int64_t> sentFrames_;
+    std::vector<PeerEvent> incoming_;
+};
+
+}  // namespace vantor::testing

@@ -1,0 +1,48 @@
+#include "program_env.h"
+
+#include <jack/jack.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+namespace vantor::testing {
+
+std::string program_path(const std::string& name) { return std::string(VANTOR_BIN_DIR) + "/" + name; }
+
+std::map<std::string, std::string> jack_program_env(const JackPeer& peer) {
+    return {
+        {"VANTOR_MIDI", "jack"},
+        {"VANTOR_MIDI_IN", peer.out_name()},
+        {"VANTOR_MIDI_OUT", peer.in_name()},
+        {"VANTOR_METRONOME", "none"},
+        {"TERM", "xterm-256color"},
+        {"LC_ALL", "C.UTF-8"},
+    };
+}
+
+TempFolder::TempFolder(const std::string& what) {
+    std::string pattern = (std::filesystem::temp_directory_path() / ("vantor-" + what + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code error;
+    if (!path_.empty()) std::filesystem::remove_all(path_, error);
+}
+
+bool wait_until_connected(const std::string& from, const std::string& to, int timeoutMs) {
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("vantor-probe", static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), &status);
+    if (client == nullptr) return false;
+    bool connected = false;
+    for (int waited = 0; waited < timeoutMs && !connected; waited += 20) {
+        jack_port_t* port = jack_port_by_name(client, from.c_str());
+        connected = port != nullptr && jack_port_connected_to(port, to.c_str()) != 0;
+        if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    jack_client_close(client);
+    return connected;
+}
+
+}  // namespace vantor::testing

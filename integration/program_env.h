@@ -1,0 +1,35 @@
+// What the end-to-end runs share: where the program binaries are, the environment that puts
+// a program's MIDI jacks on the test's JACK client, a scratch folder for its C: drive, and
+// waiting for JACK connections.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "jack_peer.h"
+
+namespace vantor::testing {
+
+std::string program_path(const std::string& name);
+
+// VANTOR_MIDI=jack with MIDI IN fed from the peer's output and MIDI OUT into its input, no
+// metronome port, a terminal that the screen knows.
+std::map<std::string, std::string> jack_program_env(const JackPeer& peer);
+
+// A fresh folder under the temporary directory, removed with everything in it when destroyed.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& what);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    [[nodiscard]] std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Waits until port `from` is connected to port `to` on the current server.
+bool wait_until_connected(const std::string& from, const std::string& to, int timeoutMs);
+
+}  // namespace vantor::testing
