@@ -62,7 +62,6 @@ struct Parser {
     bool machine_statement(std::string_view word, std::string_view rest) {
         if (sawTimed) return fail("machine statements must come before the timed ones");
         MachineConfig& c = script.config;
-        const std::string_view all = trim(rest);
         if (word == "pic") {
             const auto kind = next_word(rest);
             if (kind == "dual") c.pic = PicLayout::dual;
@@ -107,16 +106,17 @@ struct Parser {
             c.limit = *ms;
         } else if (word == "mask") {
             const auto master = parse_number<unsigned>(next_word(rest), 16);
-            const auto slaveWord = next_word(rest);
-            const auto slave = slaveWord.empty() ? std::optional<unsigned>{} : parse_number<unsigned>(slaveWord, 16);
-            if (!master || *master > 0xFF || (!slaveWord.empty() && (!slave || *slave > 0xFF)))
-                return fail("mask takes the hexadecimal masks of ports 21 and A1");
+            if (!master || *master > 0xFF) return fail("mask takes the hexadecimal masks of ports 21 and A1");
             c.masterMask = static_cast<std::uint8_t>(*master);
-            if (slave) c.slaveMask = static_cast<std::uint8_t>(*slave);
+            if (const auto slaveWord = next_word(rest); !slaveWord.empty()) {
+                const unsigned slave = parse_number<unsigned>(slaveWord, 16).value_or(0x100);
+                if (slave > 0xFF) return fail("mask takes the hexadecimal masks of ports 21 and A1");
+                c.slaveMask = static_cast<std::uint8_t>(slave);
+            }
         } else {
             return fail("unknown statement '" + std::string(word) + "'");
         }
-        if (!trim(rest).empty()) return fail("unexpected '" + std::string(trim(rest)) + "' after " + std::string(all.empty() ? word : word));
+        if (!trim(rest).empty()) return fail("unexpected '" + std::string(trim(rest)) + "' after " + std::string(word));
         return true;
     }
 

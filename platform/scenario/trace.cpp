@@ -19,7 +19,7 @@ void CardTrace::line(Nanos at, const char* what, int value) {
     machine_.note_activity();
     out_ << format_ms(at) << ' ' << what;
     if (value >= 0) {
-        char hex[4];
+        char hex[12];
         std::snprintf(hex, sizeof hex, " %02X", value);
         out_ << hex;
     }
