@@ -73,6 +73,10 @@ std::vector<PeerEvent> JackPeer::received() {
     return incoming_;
 }
 
+std::int64_t JackPeer::usecs_of(std::int64_t frame) const {
+    return client_ != nullptr ? static_cast<std::int64_t>(jack_frames_to_time(client_, static_cast<jack_nframes_t>(frame))) : 0;
+}
+
 std::int64_t JackPeer::frames_now() const { return client_ != nullptr ? jack_frame_time(client_) : 0; }
 
 }  // namespace vantor::testing

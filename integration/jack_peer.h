@@ -31,6 +31,10 @@ public:
     std::int64_t send(const std::vector<std::uint8_t>& message);
     [[nodiscard]] std::vector<PeerEvent> received();
     [[nodiscard]] std::int64_t frames_now() const;
+    // The wall-clock time (microseconds, JACK's clock) at which that frame was due. The dummy
+    // driver's frames keep only roughly to the wall clock, and the program times its MIDI by
+    // the wall clock, so spacings are compared in these.
+    [[nodiscard]] std::int64_t usecs_of(std::int64_t frame) const;
     [[nodiscard]] std::uint32_t sample_rate() const { return sampleRate_; }
 
 private:

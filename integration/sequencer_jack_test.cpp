@@ -1,0 +1,115 @@
+// The sequencer as a user runs it: in a terminal, its MIDI jacks on JACK. R and the space bar
+// start a take after the count-down; notes a JACK client plays in are recorded; the space bar
+// stops the take at the measure's end; 1 saves it to track 1; P plays it back, and the notes
+// arrive at "VANTOR MIDI OUT" in order at the spacing they were played in. Esc and Y quit,
+// and the terminal is as it was.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "jack_peer.h"
+#include "midi/testing/jack_rig.h"
+#include "program_env.h"
+#include "pty_program.h"
+
+using namespace vantor::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Message = std::vector<std::uint8_t>;
+
+bool is_note(const PeerEvent& e) { return !e.bytes.empty() && (e.bytes[0] & 0xE0) == 0x80; }
+
+std::vector<PeerEvent> notes_after(const std::vector<PeerEvent>& events, std::size_t from) {
+    std::vector<PeerEvent> notes;
+    for (std::size_t i = from; i < events.size(); ++i)
+        if (is_note(events[i])) notes.push_back(events[i]);
+    return notes;
+}
+
+double ms_between(const JackPeer& peer, std::int64_t fromFrame, std::int64_t toFrame) {
+    return static_cast<double>(peer.usecs_of(toFrame) - peer.usecs_of(fromFrame)) / 1000.0;
+}
+
+}  // namespace
+
+TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
+    JackServer server(64);
+    ASSERT_TRUE(server.up()) << server.why();
+    JackPeer peer("vantor-peer");
+    ASSERT_TRUE(peer.up());
+    TempFolder folder("sequencer");
+
+    PtyProgram sequencer(program_path("sequencer"), {}, jack_program_env(peer), folder.path());
+    ASSERT_TRUE(sequencer.started());
+    ASSERT_TRUE(wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 10000)) << sequencer.output();
+    ASSERT_TRUE(wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
+    // The main screen is up when its function-key line is drawn; give the drawing a moment.
+    std::this_thread::sleep_for(1500ms);
+
+    std::size_t mark = sequencer.output().size();
+    sequencer.type("r");
+    ASSERT_TRUE(sequencer.wait_for("RECORD READY", 5s, mark)) << sequencer.output().substr(mark);
+    mark = sequencer.output().size();
+    sequencer.type(" ");
+    // One measure of count-down (4/4 at 100 beats a minute: 2.4 s), then the card records.
+    ASSERT_TRUE(sequencer.wait_for("RECORDING", 8s, mark)) << sequencer.output().substr(mark);
+    std::this_thread::sleep_for(100ms);
+
+    // A little tune with uneven gaps, inside the first measure.
+    const std::vector<std::pair<Message, int>> tune = {
+        {{0x90, 60, 100}, 0},  {{0x80, 60, 0}, 250}, {{0x90, 64, 90}, 410},
+        {{0x80, 64, 0}, 700},  {{0x90, 67, 80}, 900}, {{0x80, 67, 0}, 1350},
+    };
+    std::vector<std::int64_t> sentFrames;
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& [message, atMs] : tune) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(atMs));
+        const std::int64_t frame = peer.send(message);
+        ASSERT_GE(frame, 0);
+        sentFrames.push_back(frame);
+    }
+    mark = sequencer.output().size();
+    sequencer.type(" ");
+    // The take stops at the end of the measure and asks where to save it.
+    ASSERT_TRUE(sequencer.wait_for("SAVE RECORDING", 8s, mark)) << sequencer.output().substr(mark);
+    sequencer.type("1");
+    std::this_thread::sleep_for(500ms);
+
+    const std::size_t beforePlay = peer.received().size();
+    sequencer.type("p");
+    std::vector<PeerEvent> played;
+    for (int waited = 0; waited < 10000 && played.size() < tune.size(); waited += 50) {
+        std::this_thread::sleep_for(50ms);
+        played = notes_after(peer.received(), beforePlay);
+    }
+    ASSERT_EQ(played.size(), tune.size()) << sequencer.output().substr(mark);
+    // One clock of the card at 100 beats a minute (120 clocks a quarter) is 5 ms: that is how
+    // finely a take is timed, so each note may move by up to a clock. JACK periods of 64
+    // frames on the way in and out, and a server without real-time priority on a busy host,
+    // add a few milliseconds more.
+    const double toleranceMs = 5.0 + 4.0;
+    for (std::size_t i = 0; i < tune.size(); ++i) {
+        EXPECT_EQ(played[i].bytes, tune[i].first) << "note " << i;
+        if (i == 0) continue;
+        const double recorded = ms_between(peer, sentFrames[0], sentFrames[i]);
+        const double playedMs = ms_between(peer, played[0].frame, played[i].frame);
+        EXPECT_NEAR(playedMs, recorded, toleranceMs) << "note " << i;
+        if (std::getenv("VANTOR_SHOW_TIMES")) std::printf("note %zu: played in at %.3f ms, out at %.3f ms\n", i, recorded, playedMs);
+    }
+
+    // Playback ends by itself at the track's end; then Esc and Y quit.
+    std::this_thread::sleep_for(3000ms);
+    sequencer.type("\x1b");
+    std::this_thread::sleep_for(300ms);
+    sequencer.type("y");
+    const int status = sequencer.wait_exit(5s);
+    ASSERT_NE(status, -1) << "the sequencer did not quit";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string difference;
+    EXPECT_TRUE(same_terminal_modes(sequencer.modes(), sequencer.modes_at_start(), difference)) << difference;
+}
