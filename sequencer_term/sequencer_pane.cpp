@@ -1,0 +1,105 @@
+#include "sequencer_pane.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "scenario/testing/scenario_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path made_folder()
+{
+    char name[] = "/tmp/vantor-seqterm-XXXXXX";
+    const char* made = mkdtemp(name);
+    return made != nullptr ? fs::path(made) : fs::path();
+}
+
+std::string pane_command(const RunFolder& folder, const std::map<std::string, std::string>& files,
+                         const std::string& environment)
+{
+    for (const auto& [name, content] : files) {
+        std::ofstream out(folder.path / name, std::ios::binary);
+        out << content;
+    }
+    const std::string d = shell_quote(folder.path.string());
+    return "cd " + d + " && stty -g > .before; LC_ALL=C.UTF-8 VANTOR_MIDI=none " + environment + " " +
+           shell_quote(vantor::testing::program_path("sequencer")) + "; echo $? > .status; stty -g > .after; echo " +
+           END_MARKER + "; sleep 120";
+}
+
+// Where tmux puts the socket of a server started with -L NAME.
+fs::path tmux_socket(const std::string& name)
+{
+    const char* base = std::getenv("TMUX_TMPDIR");
+    return fs::path(base != nullptr && *base != '\0' ? base : "/tmp") / ("tmux-" + std::to_string(getuid())) / name;
+}
+
+}  // namespace
+
+RunFolder::RunFolder() : path(made_folder()) {}
+
+RunFolder::~RunFolder()
+{
+    std::error_code ignored;
+    if (!path.empty()) fs::remove_all(path, ignored);
+}
+
+// The session names its server after the process and its own address.
+SequencerPane::SequencerPane(const std::map<std::string, std::string>& files, const std::string& environment)
+    : socket_{tmux_socket("vantor-test-" + std::to_string(getpid()) + "-" +
+                          std::to_string(reinterpret_cast<std::uintptr_t>(&tmux_)))},
+      tmux_(pane_command(folder_, files, environment), 80, 25)
+{
+}
+
+SequencerPane::SocketFile::~SocketFile()
+{
+    std::error_code ignored;
+    if (fs::is_socket(path, ignored)) fs::remove(path, ignored);
+}
+
+bool SequencerPane::wait_until(const std::function<bool(const PaneScreen&)>& ready,
+                               std::chrono::milliseconds timeout) const
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (ready(screen())) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+}
+
+bool SequencerPane::wait_for_text(int column, int row, const std::string& text,
+                                  std::chrono::milliseconds timeout) const
+{
+    const int count = static_cast<int>(parse_pane(text).rows.empty() ? 0 : parse_pane(text).rows[0].size());
+    return wait_until([&](const PaneScreen& s) { return pane_text(s, column, row, count) == text; }, timeout);
+}
+
+bool SequencerPane::wait_for_no_text(int column, int row, const std::string& text,
+                                     std::chrono::milliseconds timeout) const
+{
+    const int count = static_cast<int>(parse_pane(text).rows.empty() ? 0 : parse_pane(text).rows[0].size());
+    return wait_until([&](const PaneScreen& s) { return pane_text(s, column, row, count) != text; }, timeout);
+}
+
+std::string SequencerPane::exit_status() const { return read_file(folder_.path / ".status"); }
+std::string SequencerPane::modes_before() const { return read_file(folder_.path / ".before"); }
+std::string SequencerPane::modes_after() const { return read_file(folder_.path / ".after"); }
