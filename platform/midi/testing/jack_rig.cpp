@@ -98,43 +98,59 @@ JackServer::JackServer(int periodFrames, bool realtime, int sampleRate) {
     }
     jack_set_error_function(&quiet);
     jack_set_info_function(&quiet);
-    why_ = "every test server name is in use";
-    for (const char* candidate : SERVER_NAMES) {
-        if (server_answers(candidate)) continue;  // someone else's server: leave it alone
-        name_ = candidate;
-        // The dummy driver paces itself by the wall clock like a sound card. Without
-        // real-time scheduling it runs without privileges.
-        std::vector<std::string> args{"jackd"};
-        if (realtime) args.insert(args.end(), {"-R", "-P", "70"});
-        else args.push_back("--no-realtime");
-        args.insert(args.end(), {"-n", name_, "-d", "dummy", "-r", std::to_string(sampleRate),
-                                 "-p", std::to_string(periodFrames)});
-        process_ = std::make_unique<ChildProcess>(args, std::filesystem::path());
-        if (process_->pid() < 0) {
-            why_ = "cannot start jackd (is the jackd2 package installed?)";
-            return;
+    // Tests run side by side: when every name is taken, wait for one to come free.
+    for (int round = 0; round < 300; ++round) {
+        for (const char* candidate : SERVER_NAMES) {
+            if (server_answers(candidate)) continue;  // someone else's server: leave it alone
+            if (start_server(candidate, periodFrames, realtime, sampleRate)) return;
+            if (!process_) return;  // jackd cannot be started at all
         }
-        for (int waited = 0; waited < 10000 && process_->running(); waited += 50) {
-            if (server_answers(name_)) {
-                up_ = true;
-                realtime_ = realtime;
-                return;
-            }
-            sleep_ms(50);
-        }
-        // It ended at once (another test took the name a moment ago) or never answered.
-        why_ = "jackd did not come up";
-        process_->stop();
+        sleep_ms(100);
     }
+    why_ = "every test server name stayed in use";
+}
+
+bool JackServer::start_server(const std::string& name, int periodFrames, bool realtime,
+                              int sampleRate) {
+    name_ = name;
+    // The dummy driver paces itself by the wall clock like a sound card. Without real-time
+    // scheduling it runs without privileges.
+    std::vector<std::string> args{"jackd"};
+    if (realtime) args.insert(args.end(), {"-R", "-P", "70"});
+    else args.push_back("--no-realtime");
+    args.insert(args.end(), {"-n", name_, "-d", "dummy", "-r", std::to_string(sampleRate), "-p",
+                             std::to_string(periodFrames)});
+    process_ = std::make_unique<ChildProcess>(args, std::filesystem::path());
+    if (process_->pid() < 0) {
+        process_.reset();
+        why_ = "cannot start jackd (is the jackd2 package installed?)";
+        return false;
+    }
+    for (int waited = 0; waited < 10000 && process_->running(); waited += 50) {
+        if (server_answers(name_)) {
+            // Another test may have started a server of this name a moment before: then ours
+            // ends at once, and the one answering is not ours.
+            sleep_ms(200);
+            if (!process_->running()) break;
+            up_ = true;
+            realtime_ = realtime;
+            return true;
+        }
+        sleep_ms(50);
+    }
+    process_->stop();
+    why_ = "jackd did not come up";
+    return false;
 }
 
 JackServer::~JackServer() {
     if (process_) process_->stop(5000);
     // The server leaves its semaphores and segments behind for clients that died with it.
+    // (Only our own server's: a name we merely tried may be another test's.)
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
         const std::string file = entry.path().filename().string();
-        if (!name_.empty() && file.find("_" + name_ + "_") != std::string::npos)
+        if (up_ && file.find("_" + name_ + "_") != std::string::npos)
             std::filesystem::remove(entry.path(), ec);
     }
     if (hadPrevious_) setenv("JACK_DEFAULT_SERVER", previousServer_.c_str(), 1);

@@ -43,6 +43,8 @@ public:
     [[nodiscard]] bool realtime() const { return realtime_; }
 
 private:
+    bool start_server(const std::string& name, int periodFrames, bool realtime, int sampleRate);
+
     std::string name_;
     std::string previousServer_;
     bool hadPrevious_ = false;

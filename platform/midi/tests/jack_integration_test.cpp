@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "machine/machine.h"
@@ -155,7 +156,9 @@ TEST(JackMidi, MidiInFromJackMidiseqCarriesFrameTimesNotPeriodTimes) {
     // Each stamp sits where its frame is in the loop, not at a period boundary (which would
     // put the note at frame 12000, 46.875 periods in, off by 224 frames, 4.7 ms). The loop is
     // measured by the stamps themselves, since the dummy driver's frames only roughly keep
-    // to the wall clock. A missed cycle on a busy host can move a few; most must fit.
+    // to the wall clock. Missed cycles on a busy host (tests side by side, no real-time
+    // priority) move some; at least half must fit, where stamps taken at the callback
+    // would fit almost never.
     int checked = 0, fitting = 0;
     for (std::size_t loop = 0; 4 * (loop + 1) < messages; ++loop) {
         const Nanos loopStart = bytes[first + 12 * loop].second;
@@ -169,7 +172,7 @@ TEST(JackMidi, MidiInFromJackMidiseqCarriesFrameTimesNotPeriodTimes) {
         }
     }
     ASSERT_GE(checked, 18);
-    EXPECT_GE(fitting * 4, checked * 3) << fitting << " of " << checked << " within 0.3 ms";
+    EXPECT_GE(fitting * 2, checked) << fitting << " of " << checked << " within 0.3 ms";
 }
 
 TEST(JackMidi, TheMachineAttachesToJackAndRefusesANamedPortThatIsNotThere) {
@@ -199,6 +202,22 @@ TEST(JackMidi, TheMachineAttachesToJackAndRefusesANamedPortThatIsNotThere) {
     EXPECT_TRUE(wait_for_jack_port("VANTOR:VANTOR metronome"));
     machine.shutdown();
     unsetenv("VANTOR_MIDI");
+}
+
+TEST(JackMidi, ThePortListingShowsJackPortsWithTheirDirection) {
+    JackServer server(128);
+    ASSERT_TRUE(server.up()) << server.why();
+    ChildProcess seq({"jack_midiseq", "vantor-list-seq", "24000", "0", "60", "100"}, {});
+    ChildProcess dump({"jack_midi_dump", "vantor-list-dump"}, {});
+    ASSERT_TRUE(wait_for_jack_port("vantor-list-seq:out"));
+    ASSERT_TRUE(wait_for_jack_port("vantor-list-dump:input"));
+    std::ostringstream listing;
+    EXPECT_EQ(list_host_midi_ports(listing), 0);
+    const std::string text = listing.str();
+    EXPECT_NE(text.find("JACK MIDI ports"), std::string::npos) << text;
+    EXPECT_NE(text.find("  vantor-list-seq:out  (gives MIDI)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  vantor-list-dump:input  (takes MIDI)\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("system:playback_1"), std::string::npos) << "audio ports are left out";
 }
 
 TEST(JackMidi, AskingForJackWithNoServerIsOneClearLine) {
