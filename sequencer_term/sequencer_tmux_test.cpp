@@ -1,8 +1,11 @@
 // The sequencer on a real terminal (tmux, 80x25, UTF-8, MIDI off): the main screen as the
 // terminal shows it, in its characters and colours; the table keys, the help box, the
 // record-ready state and the quit prompt as typed on that terminal; a saved song opened with F3
-// and played in real time, looping, paused and stopped; and the terminal left as it was found.
+// and played in real time, looping, paused and stopped; and the terminal left as it was found,
+// also when the program is ended in the middle of playback.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <string>
@@ -226,6 +229,41 @@ TEST(SequencerOnTerminal, PlaysASongOpenedWithF3InRealTime)
     EXPECT_EQ(pane_text(pane.screen(), 23, 7, 13), "MEASURE:    1");
 
     quit_and_expect_terminal_restored(pane);
+}
+
+// Ended from outside in the middle of playback, while the screen is being redrawn for every
+// measure: the terminal still gets its modes back, and the exit status says how it ended.
+TEST(SequencerOnTerminal, EndedWhilePlayingLeavesTheTerminalRestored)
+{
+    struct Case {
+        const char* how;
+        int signal;  // 0: type the key instead
+        const char* status;
+    };
+    for (const Case& c : {Case{"Ctrl-C typed", 0, "130\n"}, Case{"SIGTERM", SIGTERM, "143\n"}}) {
+        SequencerPane pane({{"DENSE.REC", dense_song_file()}});
+        ASSERT_TRUE(main_screen_drawn(pane)) << c.how << "\n" << pane.raw_screen();
+        pane.keys({"F3"});
+        ASSERT_TRUE(pane.wait_for_text(5, 8, "DENSE.REC")) << c.how << "\n" << pane.raw_screen();
+        pane.keys({"Enter"});
+        ASSERT_TRUE(pane.wait_for_text(5, 5, "File: DENSE.REC")) << c.how << "\n" << pane.raw_screen();
+        pane.keys({"p"});
+        ASSERT_TRUE(pane.wait_for_text(23, 7, "MEASURE:    2")) << c.how << "\n" << pane.raw_screen();
+
+        if (c.signal == 0) {
+            pane.keys({"C-c"});
+        } else {
+            const int pid = pane.program_pid();
+            ASSERT_GT(pid, 0) << c.how;
+            kill(pid, c.signal);
+        }
+        ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return last_written_row(s) == END_MARKER; }))
+            << c.how << "\n" << pane.raw_screen();
+        EXPECT_EQ(pane.exit_status(), c.status) << c.how;
+        ASSERT_FALSE(pane.modes_before().empty()) << c.how;
+        EXPECT_EQ(pane.modes_after(), pane.modes_before()) << c.how;
+        EXPECT_EQ(pane.raw_screen().find("TRACKS"), std::string::npos) << c.how << "\n" << pane.raw_screen();
+    }
 }
 
 }  // namespace

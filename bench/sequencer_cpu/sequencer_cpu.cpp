@@ -53,11 +53,23 @@ Window measure(int pid, double seconds)
     return w;
 }
 
-void report(const char* what, const Window& w, double goalPercent)
+// The MEASURE field, to show that the window really saw the song move (or stand still).
+std::string measure_field(const SequencerPane& pane) { return pane_text(pane.screen(), 32, 7, 4); }
+
+void report(const char* what, const Window& w, double goalPercent, const std::string& measures = "")
 {
     std::printf("%-44s %7.3f%% of a core  (%.2f ms CPU in %.1f s)", what, w.percent(), w.cpuMs, w.wallS);
     if (goalPercent > 0) std::printf("  goal under %.0f%%: %s", goalPercent, w.percent() < goalPercent ? "met" : "NOT MET");
+    if (!measures.empty()) std::printf("  MEASURE %s", measures.c_str());
     std::printf("\n");
+}
+
+// A window with the MEASURE field read at its start and end.
+void report_window(const SequencerPane& pane, int pid, double seconds, const char* what, double goalPercent)
+{
+    const std::string first = measure_field(pane);
+    const Window w = measure(pid, seconds);
+    report(what, w, goalPercent, first + " ->" + measure_field(pane));
 }
 
 bool status_shows(const SequencerPane& pane, const std::string& text)
@@ -81,7 +93,7 @@ bool record_window(SequencerPane& pane, int pid, double seconds, const char* wha
     if (!expect(status_shows(pane, "RECORD READY...Press SpaceBar to Start!"), "the record-ready prompt", pane)) return false;
     pane.keys({"Space"});
     if (!expect(status_shows(pane, "RECORDING...Press SpaceBar to Stop!"), "the recording prompt", pane)) return false;
-    report(what, measure(pid, seconds), 0);
+    report_window(pane, pid, seconds, what, 0);
     pane.keys({"Space"});
     if (!expect(status_shows(pane, "SAVE RECORDING to which TRACK"), "the save prompt", pane)) return false;
     pane.keys({"Escape"});
@@ -110,7 +122,7 @@ bool run(double seconds)
 
     pane.keys({"p"});
     if (!expect(status_shows(pane, "PLAYING...Press SpaceBar to Stop!"), "the playing prompt", pane)) return false;
-    report("playing 4 tracks of 1/16 notes at tempo 200", measure(pid, seconds), 5);
+    report_window(pane, pid, seconds, "playing 4 tracks of 1/16 notes at tempo 200", 5);
     pane.keys({"Space"});
     if (!expect(status_shows(pane, "CONTINUE PLAY"), "the pause prompt", pane)) return false;
     // The sustain release on the sixteen channels comes first, then the type-ahead is flushed.
