@@ -5,6 +5,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -74,16 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string all;
     Nanos now = 0;
     Nanos lastFed = 0;
+    bool mayDrop = false;  // the queue may have been full during a read
     while (input.remaining_bytes() > 0) {
-        const std::string chunk = input.ConsumeRandomLengthString(64);
+        const std::string chunk = input.ConsumeRandomLengthString(300);
         all += chunk;
+        if (decoder.waiting() + chunk.size() > KeyDecoder::MAX_WAITING) mayDrop = true;
         decoder.feed(chunk, now);
         if (!chunk.empty()) lastFed = now;
         // Pending bytes wait for the rest of their sequence at most the delay after the last
         // byte came.
         const Nanos deadline = decoder.deadline();
         if (deadline != NEVER && deadline > lastFed + KeyDecoder::ESC_DELAY) fail("pending bytes decided late", 0);
-        take_keys(decoder, keys);
+        // A program that is busy takes no keys for a while, and the queue fills.
+        if (input.ConsumeBool()) take_keys(decoder, keys);
+        if (decoder.waiting() > KeyDecoder::MAX_WAITING) fail("queue past its bound", 0);
         now += input.ConsumeIntegralInRange<Nanos>(0, 2 * KeyDecoder::ESC_DELAY);
         if (input.ConsumeBool()) decoder.expire(now);
     }
@@ -93,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     take_keys(decoder, keys);
 
     // Typing without escapes or non-ASCII bytes: one key per byte that has a key, in order,
-    // whatever the reads and pauses were. (The keys are taken after every read, fewer than
-    // the queue holds, so none are dropped for room.)
+    // whatever the reads and pauses were; when the queue was full, the keys that came are
+    // still those typed, in order, with some left out.
     bool plain = true;
     for (char c : all) plain = plain && c != '\x1b' && static_cast<unsigned char>(c) < 0x80;
     if (plain) {
@@ -103,9 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint16_t word = terminal_key_word(static_cast<std::uint8_t>(c));
             if (word != 0) expected.push_back(word);
         }
-        if (keys.size() != expected.size()) fail("plain typing lost keys or gave more", 0);
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] != expected[i]) fail("plain typing gave another key", keys[i]);
+        if (!mayDrop) {
+            if (keys != expected) fail("plain typing lost keys, gave more or gave others", 0);
+        } else {
+            std::size_t k = 0;
+            for (std::size_t e = 0; e < expected.size() && k < keys.size(); ++e)
+                if (expected[e] == keys[k]) ++k;
+            if (k != keys.size()) fail("a full queue gave keys that were not typed, or out of order", 0);
+            if (keys.size() < std::min<std::size_t>(expected.size(), KeyDecoder::MAX_WAITING))
+                fail("a full queue kept fewer keys than it holds", 0);
+        }
     }
     return 0;
 }

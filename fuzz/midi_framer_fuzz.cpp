@@ -106,23 +106,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         handedOn += find_in_wire(wire, m, start);
     });
 
-    while (input.remaining_bytes() > 0) {
-        const std::uint8_t byte = input.ConsumeIntegral<std::uint8_t>();
-        // Bytes follow one another on the wire, sometimes after a pause.
-        now += vantor::MIDI_BYTE_TIME + (input.ConsumeBool() ? input.ConsumeIntegralInRange<Nanos>(0, 5'000'000) : 0);
+    auto feed = [&](std::uint8_t byte) {
         if (byte < 0xF8) {
             wire.bytes.push_back(byte);
             wire.starts.push_back(now);
         }
         ++fed;
         framer.feed(byte, now);
+        now += vantor::MIDI_BYTE_TIME;
+    };
+    while (input.remaining_bytes() > 0) {
+        const std::uint8_t byte = input.ConsumeIntegral<std::uint8_t>();
+        switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+        case 0:  // a pause on the wire before it
+            now += input.ConsumeIntegralInRange<Nanos>(0, 5'000'000);
+            feed(byte);
+            break;
+        case 1: {  // the byte many times over: long System Exclusive bodies, over its bound too
+            const int count = input.ConsumeIntegralInRange<int>(1, 5000);
+            for (int k = 0; k < count; ++k) feed(byte);
+            break;
+        }
+        default:
+            feed(byte);
+            break;
+        }
     }
     // A tune request ends whatever was left half collected and is a message of its own.
-    now += vantor::MIDI_BYTE_TIME;
-    wire.bytes.push_back(0xF6);
-    wire.starts.push_back(now);
-    ++fed;
-    framer.feed(0xF6, now);
+    feed(0xF6);
 
     if (handedOn + framer.dropped() != fed) {
         std::fprintf(stderr, "midi framer: %zu bytes fed, %zu handed on, %zu counted dropped\n", fed, handedOn,

@@ -82,6 +82,9 @@ void check_take() {
             break;
         }
         if (n == MARK_MEASURE_END) {
+            // The record loop stops a take by this flag: a mark that came with the write index
+            // past the full mark must have set it.
+            if (i > RECORD_FULL_MARK && !engine.recordFull) fail("measure end past the full mark left the take going", i);
             ++measureEnds;
             i += 2;
         } else if (n == MARK_OVERFLOW) {
@@ -98,6 +101,7 @@ void check_take() {
         if (i > end) fail("an item reaches past the data end", i);
     }
     if (measureEnds != song.measureNow[RECORD_SLOT] - 1) fail("measure counter differs from the marks", end);
+    if (recorder_take_cut() && !engine.recordFull) fail("a take cut at the buffer's end is not marked full", end);
 }
 
 // What record_take does before the card starts (and again for a retake).
