@@ -39,7 +39,7 @@ std::string pane_command(const RunFolder& folder, const std::map<std::string, st
         out << content;
     }
     const std::string d = shell_quote(folder.path.string());
-    return "cd " + d + " && stty -g > .before; LC_ALL=C.UTF-8 VANTOR_MIDI=none " + environment + " " +
+    return "cd " + d + " && stty -g > .before; echo " + EARLIER_OUTPUT + "; LC_ALL=C.UTF-8 VANTOR_MIDI=none " + environment + " " +
            shell_quote(vantor::testing::program_path("sequencer")) + "; echo $? > .status; stty -g > .after; echo " +
            END_MARKER + "; sleep 120";
 }

@@ -1,6 +1,7 @@
 // The real sequencer binary in an 80x25 tmux pane on a private tmux server, started by sh in a
-// folder of its own (its C: drive) with MIDI off. The shell notes the terminal's modes before
-// and after the program and its exit status, then prints END_MARKER and stays, so the pane can
+// folder of its own (its C: drive) with MIDI off. The shell prints EARLIER_OUTPUT, notes the
+// terminal's modes before and after the program and its exit status, then prints END_MARKER
+// and stays, so the pane can
 // still be read once the program has gone. Destroying it ends the server and everything in it.
 #pragma once
 #include <chrono>
@@ -14,6 +15,8 @@
 #include "tmux_session.h"
 
 inline constexpr const char* END_MARKER = "SEQUENCER-ENDED";
+// What the shell prints before starting the program: the user's own text on the terminal.
+inline constexpr const char* EARLIER_OUTPUT = "EARLIER-OUTPUT";
 
 // A fresh folder under /tmp, removed with everything in it when it goes.
 struct RunFolder {

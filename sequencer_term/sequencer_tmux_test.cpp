@@ -36,8 +36,9 @@ std::string padded(const std::string& text, std::size_t width = 69) { return tex
 
 bool main_screen_drawn(const SequencerPane& pane) { return pane.wait_for_text(3, 10, "TRACKS"); }
 
-// Esc, Y: the program ends, the shell's marker is the last thing in the pane, the exit status
-// is 0 and the terminal has its modes back.
+// Esc, Y: the program ends, the shell's marker is the last thing in the pane, what the shell
+// printed before the program is on the screen again, the exit status is 0 and the terminal
+// has its modes back.
 void quit_and_expect_terminal_restored(SequencerPane& pane)
 {
     pane.keys({"Escape"});
@@ -48,6 +49,7 @@ void quit_and_expect_terminal_restored(SequencerPane& pane)
     const std::string after = pane.raw_screen();
     EXPECT_EQ(after.find("TRACKS"), std::string::npos) << after;  // the program's screen is gone
     EXPECT_EQ(after.find("\u2550"), std::string::npos) << after;
+    EXPECT_EQ(after.rfind(EARLIER_OUTPUT, 0), 0u) << after;  // the user's screen is back, in its place
     EXPECT_EQ(pane.exit_status(), "0\n");
     ASSERT_FALSE(pane.modes_before().empty());
     EXPECT_EQ(pane.modes_after(), pane.modes_before());
@@ -58,6 +60,7 @@ TEST(SequencerOnTerminal, DrawsTheMainScreenInItsCharactersAndColours)
     SequencerPane pane;
     ASSERT_TRUE(main_screen_drawn(pane)) << pane.raw_screen();
     const PaneScreen s = pane.coloured_screen();
+    EXPECT_EQ(pane.raw_screen().find(EARLIER_OUTPUT), std::string::npos);  // covered by the program's screen
 
     struct Word {
         int column, row;
@@ -262,7 +265,9 @@ TEST(SequencerOnTerminal, EndedWhilePlayingLeavesTheTerminalRestored)
         EXPECT_EQ(pane.exit_status(), c.status) << c.how;
         ASSERT_FALSE(pane.modes_before().empty()) << c.how;
         EXPECT_EQ(pane.modes_after(), pane.modes_before()) << c.how;
-        EXPECT_EQ(pane.raw_screen().find("TRACKS"), std::string::npos) << c.how << "\n" << pane.raw_screen();
+        const std::string after = pane.raw_screen();
+        EXPECT_EQ(after.find("TRACKS"), std::string::npos) << c.how << "\n" << after;
+        EXPECT_EQ(after.rfind(EARLIER_OUTPUT, 0), 0u) << c.how << "\n" << after;
     }
 }
 
