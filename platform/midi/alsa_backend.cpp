@@ -233,7 +233,7 @@ private:
             if (fds.back().revents & POLLIN) return;
             snd_seq_event_t* event = nullptr;
             bool any = false;
-            while (snd_seq_event_input(seq_, &event) >= 0 && event) {
+            while (snd_seq_event_input(seq_, &event) >= 0 && event) {  // -EAGAIN: all read
                 const Nanos arrived = monotonic_now();
                 const long size = snd_midi_event_decode(decoder_, bytes, sizeof bytes, event);
                 if (size > 0) {
@@ -274,6 +274,9 @@ std::unique_ptr<HostMidiBackend> open_alsa_backend(std::string& error) {
         error = "ALSA sequencer: cannot open /dev/snd/seq: " + std::string(snd_strerror(rc));
         return nullptr;
     }
+    // Neither thread may ever wait on the sequencer: the input thread sleeps in poll() (with
+    // its stop signal), and output that the kernel cannot take is dropped and counted.
+    snd_seq_nonblock(seq, 1);
     snd_seq_set_client_name(seq, OWN_CLIENT_NAME);
     const int queue = snd_seq_alloc_named_queue(seq, OWN_CLIENT_NAME);
     if (queue < 0) {

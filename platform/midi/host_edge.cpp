@@ -1,5 +1,6 @@
 #include "midi/host_edge.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,15 @@ void HostMetronomeSink::metronome_click(bool accent, Nanos at) {
     const std::uint8_t off[3] = {static_cast<std::uint8_t>(0x80 | notes_.channel), note, 0x40};
     port_.send(on, sizeof on, at + shift_);
     port_.send(off, sizeof off, at + shift_ + CLICK_LENGTH);
+}
+
+BellMetronomeSink::BellMetronomeSink() : fd_(open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY)) {
+    ownFd_ = fd_ >= 0;
+    if (!ownFd_) fd_ = STDERR_FILENO;
+}
+
+BellMetronomeSink::~BellMetronomeSink() {
+    if (ownFd_) close(fd_);
 }
 
 void BellMetronomeSink::metronome_click(bool, Nanos) {

@@ -44,14 +44,20 @@ private:
     MetronomeNotes notes_;
 };
 
-// The last resort the user asks for by name: the terminal's bell on standard error.
+// The last resort the user asks for by name: the terminal's bell, on the controlling
+// terminal (standard error when there is none), so a redirected stderr does not fill up
+// with bells.
 class BellMetronomeSink final : public MetronomeSink {
 public:
-    explicit BellMetronomeSink(int fd) : fd_(fd) {}
+    BellMetronomeSink();
+    ~BellMetronomeSink() override;
+    BellMetronomeSink(const BellMetronomeSink&) = delete;
+    BellMetronomeSink& operator=(const BellMetronomeSink&) = delete;
     void metronome_click(bool accent, Nanos at) override;
 
 private:
-    int fd_;
+    int fd_ = -1;
+    bool ownFd_ = false;
 };
 
 // Host MIDI input to the card's MIDI IN. Host threads push (byte, arrival) into a lock-free

@@ -1,7 +1,5 @@
 #include "midi/host_midi.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -102,7 +100,7 @@ bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
     }
 
     if (settings.metronome == MetronomeMode::bell) {
-        link->metronome = std::make_unique<BellMetronomeSink>(STDERR_FILENO);
+        link->metronome = std::make_unique<BellMetronomeSink>();
     }
 
     if (!link->backend) {
