@@ -29,7 +29,9 @@ class HostOutPort {
 public:
     virtual ~HostOutPort() = default;
     // A whole message (status included) to play at `dueMonotonic`; one in the past plays at
-    // once. Called on the machine thread, with times that never decrease. Never blocks.
+    // once. Called on the machine thread in the order the messages were completed on the
+    // wire, so a message may be due a moment before the one sent just before it (a clock
+    // byte that fell inside it). Never blocks.
     virtual void send(const std::uint8_t* bytes, std::size_t size, Nanos dueMonotonic) = 0;
     // Messages dropped because the host could not take them (queue full, too big).
     [[nodiscard]] virtual std::size_t dropped() const = 0;

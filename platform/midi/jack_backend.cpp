@@ -57,7 +57,9 @@ struct JackOut final : HostOutPort {
     Nanos lastDue = 0;  // machine thread
 
     void send(const std::uint8_t* bytes, std::size_t size, Nanos due) override {
-        lastDue = std::max(lastDue, due);  // the ring is drained in order: keep times in order
+        // The ring is drained in order and JACK wants events in time order: a message due a
+        // moment before the one ahead of it goes with that one.
+        lastDue = std::max(lastDue, due);
         if (size == 0 || size > MidiFramer::SYSEX_MAX ||
             !ring.push(lastDue, bytes, static_cast<std::uint32_t>(size)))
             droppedCount.fetch_add(1, std::memory_order_relaxed);
@@ -171,17 +173,20 @@ public:
     }
 
     [[nodiscard]] Nanos output_latency() const override {
+        if (!client_) return WAKE_MARGIN;
         const jack_nframes_t rate = jack_get_sample_rate(client_);
         const jack_nframes_t frames = jack_get_buffer_size(client_);
         return static_cast<Nanos>(frames) * NS_PER_S / std::max<jack_nframes_t>(rate, 1) + WAKE_MARGIN;
     }
 
     [[nodiscard]] std::string full_name(const std::string& ownName) const override {
+        if (!client_) return std::string(OWN_CLIENT_NAME) + ":" + ownName;
         return std::string(jack_get_client_name(client_)) + ":" + ownName;
     }
 
     [[nodiscard]] std::vector<HostPortInfo> ports() const override {
         std::vector<HostPortInfo> result;
+        if (!client_) return result;
         const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
         if (!names) return result;
         for (const char** name = names; *name; ++name) {
