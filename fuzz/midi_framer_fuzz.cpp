@@ -123,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             feed(byte);
             break;
         case 1: {  // the byte many times over: long System Exclusive bodies, over its bound too
-            const int count = input.ConsumeIntegralInRange<int>(1, 5000);
+            // Counts near the bound are what matter, so they are picked often.
+            const int nearBound = static_cast<int>(MidiFramer::SYSEX_MAX) - 4 + input.ConsumeIntegralInRange<int>(0, 6);
+            const int count = input.ConsumeBool() ? nearBound : input.ConsumeIntegralInRange<int>(1, 5000);
             for (int k = 0; k < count; ++k) feed(byte);
             break;
         }
