@@ -1,9 +1,11 @@
 // How much CPU the sequencer takes in real time on a terminal (an 80x25 tmux pane, MIDI off):
 // waiting at the main screen, playing a dense four-track song (sixteenth notes on every track,
 // all looping, tempo 200; opened with F3 and played with P), recording with nothing playing
-// along, and recording while that song plays along. The figure is the program's own CPU time
-// from the scheduler (/proc/PID/task/*/schedstat) over a window of wall time. Goals: under 1% of
-// a core idle, under 5% playing. Prints figures; never fails.
+// along, and recording while that song plays along; also the record-ready state and the pause,
+// which wait for a key (the pause blocked in the key read, record-ready asking "is a key
+// waiting?" on every pass of its loop). The figure is the program's own CPU time from the
+// scheduler (/proc/PID/task/*/schedstat) over a window of wall time. Goals: under 1% of a core
+// idle at the main screen, under 5% playing. Prints figures; never fails.
 //
 //   sequencer_cpu_bench [SECONDS]     (each window, 10 by default)
 #include <chrono>
@@ -86,11 +88,13 @@ bool expect(bool ok, const char* what, const SequencerPane& pane)
 }
 
 // R, Space, the count-down, then the window; Space stops the take at the next measure end and
-// Esc at the save prompt leaves the take in the record buffer.
-bool record_window(SequencerPane& pane, int pid, double seconds, const char* what)
+// Esc at the save prompt leaves the take in the record buffer. `readyWhat`: a window in the
+// record-ready state first, whose loop asks for a key on every pass.
+bool record_window(SequencerPane& pane, int pid, double seconds, const char* what, const char* readyWhat = nullptr)
 {
     pane.keys({"r"});
     if (!expect(status_shows(pane, "RECORD READY...Press SpaceBar to Start!"), "the record-ready prompt", pane)) return false;
+    if (readyWhat != nullptr) report(readyWhat, measure(pid, seconds), 0);
     pane.keys({"Space"});
     if (!expect(status_shows(pane, "RECORDING...Press SpaceBar to Stop!"), "the recording prompt", pane)) return false;
     report_window(pane, pid, seconds, what, 0);
@@ -113,7 +117,8 @@ bool run(double seconds)
 
     report("idle at the main screen", measure(pid, seconds), 1);
 
-    if (!record_window(pane, pid, seconds, "recording, nothing playing along")) return false;
+    if (!record_window(pane, pid, seconds, "recording, nothing playing along", "record-ready, waiting for the space bar"))
+        return false;
 
     pane.keys({"F3"});
     if (!expect(pane.wait_for_text(5, 8, "DENSE.REC"), "the song-file list", pane)) return false;
@@ -125,8 +130,10 @@ bool run(double seconds)
     report_window(pane, pid, seconds, "playing 4 tracks of 1/16 notes at tempo 200", 5);
     pane.keys({"Space"});
     if (!expect(status_shows(pane, "CONTINUE PLAY"), "the pause prompt", pane)) return false;
-    // The sustain release on the sixteen channels comes first, then the type-ahead is flushed.
+    // The sustain release on the sixteen channels comes first, then the type-ahead is flushed
+    // and the program waits for a key.
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    report("paused, waiting for a key", measure(pid, seconds), 1);
     pane.keys({"Escape"});
     if (!expect(status_shows(pane, "PLAY MODE...Press SpaceBar to Start!"), "the main screen after playing", pane))
         return false;
