@@ -204,6 +204,51 @@ TEST(JackMidi, TheMachineAttachesToJackAndRefusesANamedPortThatIsNotThere) {
     unsetenv("VANTOR_MIDI");
 }
 
+TEST(JackMidi, TheMetronomeClicksOnItsOwnPortAndNeverOnMidiOut) {
+    JackServer server(128);
+    ASSERT_TRUE(server.up()) << server.why();
+    const auto clickFile = temp_file("clicks.txt"), outFile = temp_file("out.txt");
+    ChildProcess clicks({"stdbuf", "-oL", "jack_midi_dump", "-a", "vantor-click-dump"}, clickFile);
+    ChildProcess out({"stdbuf", "-oL", "jack_midi_dump", "-a", "vantor-out-dump"}, outFile);
+    ASSERT_TRUE(wait_for_jack_port("vantor-click-dump:input"));
+    ASSERT_TRUE(wait_for_jack_port("vantor-out-dump:input"));
+    setenv("VANTOR_MIDI", "jack", 1);
+    setenv("VANTOR_MIDI_OUT", "vantor-out-dump:input", 1);
+    setenv("VANTOR_METRONOME", "vantor-click-dump:input", 1);
+    setenv("VANTOR_METRONOME_NOTES", "34,33,16", 1);
+    MachineConfig config;
+    Machine machine(config, ClockKind::real);
+    std::vector<MetronomeSink*> metronomes;
+    const MidiJackEnds jacks{nullptr, [](MidiByteSink*) {},
+                             [&](MetronomeSink* s) { metronomes.push_back(s); }};
+    std::string error;
+    const bool attached = attach_host_midi(machine, jacks, error);
+    for (const char* name : {"VANTOR_MIDI", "VANTOR_MIDI_OUT", "VANTOR_METRONOME", "VANTOR_METRONOME_NOTES"})
+        unsetenv(name);
+    ASSERT_TRUE(attached) << error;
+    ASSERT_EQ(metronomes.size(), 1u);
+    machine.idle_until(machine.now());  // a real-time machine's clock catches up with the wall
+    metronomes[0]->metronome_click(true, machine.now());
+    metronomes[0]->metronome_click(false, machine.now() + 250 * NS_PER_MS);
+    machine.idle_until(machine.now() + 450 * NS_PER_MS);
+    machine.shutdown();
+    clicks.stop();
+    out.stop();
+    const auto clicked = parse_midi_dump(read_file(clickFile));
+    const auto onMidiOut = parse_midi_dump(read_file(outFile));
+    std::filesystem::remove(clickFile);
+    std::filesystem::remove(outFile);
+    ASSERT_EQ(clicked.size(), 4u);
+    EXPECT_EQ(clicked[0].bytes, (std::vector<std::uint8_t>{0x9F, 34, 127}));
+    EXPECT_EQ(clicked[1].bytes, (std::vector<std::uint8_t>{0x8F, 34, 0x40}));
+    EXPECT_EQ(clicked[2].bytes, (std::vector<std::uint8_t>{0x9F, 33, 96}));
+    EXPECT_EQ(clicked[3].bytes, (std::vector<std::uint8_t>{0x8F, 33, 0x40}));
+    // A short note: the off comes 30 ms after the on (1440 frames at 48 kHz, give or take a
+    // period the dump may miss).
+    EXPECT_NEAR(static_cast<double>(clicked[1].frame - clicked[0].frame), 1440.0, 130.0);
+    EXPECT_TRUE(onMidiOut.empty());
+}
+
 TEST(JackMidi, ThePortListingShowsJackPortsWithTheirDirection) {
     JackServer server(128);
     ASSERT_TRUE(server.up()) << server.why();
