@@ -16,69 +16,77 @@ using namespace vantor::testing;
 using namespace std::chrono_literals;
 
 TEST(MidimonOverJack, LinesOnTheTerminalAndTheSameBytesBackOut) {
-    JackServer server(64);
-    ASSERT_TRUE(server.up()) << server.why();
-    JackPeer peer("vantor-peer");
-    ASSERT_TRUE(peer.up());
-    TempFolder folder("midimon");
+    std::string serverName;
+    std::vector<pid_t> pids;
+    {
+        JackServer server(64);
+        ASSERT_TRUE(server.up()) << server.why();
+        serverName = server.name();
+        JackPeer peer("vantor-peer");
+        ASSERT_TRUE(peer.up());
+        TempFolder folder("midimon");
 
-    PtyProgram midimon(program_path("midimon"), {}, jack_program_env(peer), folder.path());
-    ASSERT_TRUE(midimon.started());
-    ASSERT_TRUE(midimon.wait_for("Hit any key to view MIDI IN", 10s)) << midimon.output();
-    ASSERT_TRUE(wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 5000));
-    ASSERT_TRUE(wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
-    // The program has the terminal in modes of its own while it runs (keys one at a time, no
-    // echo), so that the modes found after it are its doing.
-    std::string difference;
-    EXPECT_FALSE(same_terminal_modes(midimon.modes(), midimon.modes_at_start(), difference));
-    const std::size_t monitorStart = midimon.output().size();
-    midimon.type(" ");
-    // The card goes into UART mode right after the key; give it a moment.
-    std::this_thread::sleep_for(300ms);
+        PtyProgram midimon(program_path("midimon"), {}, jack_program_env(peer), folder.path());
+        ASSERT_TRUE(midimon.started());
+        pids.push_back(midimon.pid());
+        ASSERT_TRUE(midimon.wait_for("Hit any key to view MIDI IN", 10s)) << midimon.output();
+        ASSERT_TRUE(wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 5000));
+        ASSERT_TRUE(wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
+        // The program has the terminal in modes of its own while it runs (keys one at a time, no
+        // echo), so that the modes found after it are its doing.
+        std::string difference;
+        EXPECT_FALSE(same_terminal_modes(midimon.modes(), midimon.modes_at_start(), difference));
+        const std::size_t monitorStart = midimon.output().size();
+        midimon.type(" ");
+        // The card goes into UART mode right after the key; give it a moment.
+        std::this_thread::sleep_for(300ms);
 
-    const std::vector<std::vector<std::uint8_t>> sent = {
-        {0x90, 0x3C, 0x40}, {0x80, 0x3C, 0x00}, {0xB0, 0x07, 0x64}, {0xC2, 0x05},
-        {0xE0, 0x00, 0x40}, {0xF0, 0x7E, 0x01, 0xF7}, {0x99, 0x24, 0x7F},
-    };
-    for (const auto& message : sent) {
-        ASSERT_GE(peer.send(message), 0);
-        std::this_thread::sleep_for(20ms);
-    }
-
-    const char* lines[] = {
-        "Note On            Channel  1    Note      60    Velocity  64",
-        "Note Off           Channel  1    Note      60    Velocity   0",
-        "Controller         Channel  1    Type       7    Value    100",
-        "Program            Channel  3    Number     5",
-        "Pitch Bend         Channel  1    Amount     0",
-        "System Exclusive",
-        "7E  01  ",
-        "End of Exclusive",
-        "Note On            Channel 10    Note      36    Velocity 127",
-    };
-    std::size_t from = monitorStart;
-    for (const char* line : lines) {
-        ASSERT_TRUE(midimon.wait_for(line, 3s, from)) << "missing: " << line << "\n" << midimon.output().substr(monitorStart);
-        from = midimon.output().find(line, from) + 1;
-    }
-
-    // The echo: every byte, the System Exclusive included, back out whole and in order.
-    std::vector<PeerEvent> echoed;
-    for (int waited = 0; waited < 3000 && echoed.size() < sent.size(); waited += 20) {
-        std::this_thread::sleep_for(20ms);
-        echoed = peer.received();
-    }
-    ASSERT_EQ(echoed.size(), sent.size());
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        EXPECT_EQ(echoed[i].bytes, sent[i]) << "message " << i;
-        if (i > 0) {
-            EXPECT_GE(echoed[i].frame, echoed[i - 1].frame) << "message " << i;
+        const std::vector<std::vector<std::uint8_t>> sent = {
+            {0x90, 0x3C, 0x40}, {0x80, 0x3C, 0x00}, {0xB0, 0x07, 0x64}, {0xC2, 0x05},
+            {0xE0, 0x00, 0x40}, {0xF0, 0x7E, 0x01, 0xF7}, {0x99, 0x24, 0x7F},
+        };
+        for (const auto& message : sent) {
+            ASSERT_GE(peer.send(message), 0);
+            std::this_thread::sleep_for(20ms);
         }
-    }
 
-    midimon.type("q");
-    const int status = midimon.wait_exit(5s);
-    ASSERT_NE(status, -1) << "midimon did not end on a key";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << midimon.output();
-    EXPECT_TRUE(same_terminal_modes(midimon.modes(), midimon.modes_at_start(), difference)) << difference;
+        const char* lines[] = {
+            "Note On            Channel  1    Note      60    Velocity  64",
+            "Note Off           Channel  1    Note      60    Velocity   0",
+            "Controller         Channel  1    Type       7    Value    100",
+            "Program            Channel  3    Number     5",
+            "Pitch Bend         Channel  1    Amount     0",
+            "System Exclusive",
+            "7E  01  ",
+            "End of Exclusive",
+            "Note On            Channel 10    Note      36    Velocity 127",
+        };
+        std::size_t from = monitorStart;
+        for (const char* line : lines) {
+            ASSERT_TRUE(midimon.wait_for(line, 3s, from)) << "missing: " << line << "\n" << midimon.output().substr(monitorStart);
+            from = midimon.output().find(line, from) + 1;
+        }
+
+        // The echo: every byte, the System Exclusive included, back out whole and in order.
+        std::vector<PeerEvent> echoed;
+        for (int waited = 0; waited < 3000 && echoed.size() < sent.size(); waited += 20) {
+            std::this_thread::sleep_for(20ms);
+            echoed = peer.received();
+        }
+        ASSERT_EQ(echoed.size(), sent.size());
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(echoed[i].bytes, sent[i]) << "message " << i;
+            if (i > 0) {
+                EXPECT_GE(echoed[i].frame, echoed[i - 1].frame) << "message " << i;
+            }
+        }
+
+        midimon.type("q");
+        const int status = midimon.wait_exit(5s);
+        ASSERT_NE(status, -1) << "midimon did not end on a key";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << midimon.output();
+        EXPECT_TRUE(same_terminal_modes(midimon.modes(), midimon.modes_at_start(), difference)) << difference;
+    }
+    // The program, the server and its shared memory are gone with the run.
+    EXPECT_EQ(leftovers(serverName, pids), "");
 }

@@ -2,6 +2,10 @@
 
 #include <jack/jack.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <chrono>
 #include <thread>
@@ -29,6 +33,29 @@ TempFolder::TempFolder(const std::string& what) {
 TempFolder::~TempFolder() {
     std::error_code error;
     if (!path_.empty()) std::filesystem::remove_all(path_, error);
+}
+
+std::string leftovers(const std::string& server, const std::vector<pid_t>& pids) {
+    std::string found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+        const std::string file = entry.path().filename().string();
+        if (file.find("_" + server + "_") != std::string::npos) found += "/dev/shm/" + file + " ";
+    }
+    // A child of ours still there, running or unreaped. (A process number is used again
+    // soon on a busy machine, but then by someone else's child.)
+    for (pid_t pid : pids) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (pid <= 0 || !std::getline(stat, line)) continue;
+        const std::size_t close = line.rfind(')');
+        std::istringstream rest(close == std::string::npos ? std::string() : line.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid()) found += "process " + std::to_string(pid) + " (" + state + ") ";
+    }
+    return found;
 }
 
 bool wait_until_connected(const std::string& from, const std::string& to, int timeoutMs) {

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 #include "jack_peer.h"
 
@@ -28,6 +31,10 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// What a run left behind that it should not have: shared-memory files of the server `server`
+// and processes still alive among `pids`. Empty when nothing.
+std::string leftovers(const std::string& server, const std::vector<pid_t>& pids);
 
 // Waits until port `from` is connected to port `to` on the current server.
 bool wait_until_connected(const std::string& from, const std::string& to, int timeoutMs);

@@ -27,6 +27,7 @@ public:
     PtyProgram& operator=(const PtyProgram&) = delete;
 
     [[nodiscard]] bool started() const { return pid_ > 0 || exited_; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
     void type(const std::string& bytes);
     // Waits until the output so far holds `text` (searched from `from` on); false on time-out.
     bool wait_for(const std::string& text, std::chrono::milliseconds timeout, std::size_t from = 0);

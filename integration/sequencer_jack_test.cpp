@@ -38,78 +38,91 @@ double ms_between(const JackPeer& peer, std::int64_t fromFrame, std::int64_t toF
 }  // namespace
 
 TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
-    JackServer server(64);
-    ASSERT_TRUE(server.up()) << server.why();
-    JackPeer peer("vantor-peer");
-    ASSERT_TRUE(peer.up());
-    TempFolder folder("sequencer");
+    std::string serverName;
+    std::vector<pid_t> pids;
+    {
+        JackServer server(64);
+        ASSERT_TRUE(server.up()) << server.why();
+        serverName = server.name();
+        JackPeer peer("vantor-peer");
+        ASSERT_TRUE(peer.up());
+        TempFolder folder("sequencer");
 
-    PtyProgram sequencer(program_path("sequencer"), {}, jack_program_env(peer), folder.path());
-    ASSERT_TRUE(sequencer.started());
-    ASSERT_TRUE(wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 10000)) << sequencer.output();
-    ASSERT_TRUE(wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
-    // The main screen is up when its function-key line is drawn; give the drawing a moment.
-    std::this_thread::sleep_for(1500ms);
+        PtyProgram sequencer(program_path("sequencer"), {}, jack_program_env(peer), folder.path());
+        ASSERT_TRUE(sequencer.started());
+        pids.push_back(sequencer.pid());
+        ASSERT_TRUE(wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 10000)) << sequencer.output();
+        ASSERT_TRUE(wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
+        // The main screen is up when its function-key line is drawn; give the drawing a moment.
+        std::this_thread::sleep_for(1500ms);
 
-    std::size_t mark = sequencer.output().size();
-    sequencer.type("r");
-    ASSERT_TRUE(sequencer.wait_for("RECORD READY", 5s, mark)) << sequencer.output().substr(mark);
-    mark = sequencer.output().size();
-    sequencer.type(" ");
-    // One measure of count-down (4/4 at 100 beats a minute: 2.4 s), then the card records.
-    ASSERT_TRUE(sequencer.wait_for("RECORDING", 8s, mark)) << sequencer.output().substr(mark);
-    std::this_thread::sleep_for(100ms);
+        std::size_t mark = sequencer.output().size();
+        sequencer.type("r");
+        ASSERT_TRUE(sequencer.wait_for("RECORD READY", 5s, mark)) << sequencer.output().substr(mark);
+        mark = sequencer.output().size();
+        sequencer.type(" ");
+        // One measure of count-down (4/4 at 100 beats a minute: 2.4 s), then the card records.
+        ASSERT_TRUE(sequencer.wait_for("RECORDING", 8s, mark)) << sequencer.output().substr(mark);
+        std::this_thread::sleep_for(100ms);
 
-    // A little tune with uneven gaps, inside the first measure.
-    const std::vector<std::pair<Message, int>> tune = {
-        {{0x90, 60, 100}, 0},  {{0x80, 60, 0}, 250}, {{0x90, 64, 90}, 410},
-        {{0x80, 64, 0}, 700},  {{0x90, 67, 80}, 900}, {{0x80, 67, 0}, 1350},
-    };
-    std::vector<std::int64_t> sentFrames;
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& [message, atMs] : tune) {
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(atMs));
-        const std::int64_t frame = peer.send(message);
-        ASSERT_GE(frame, 0);
-        sentFrames.push_back(frame);
+        // A little tune with uneven gaps, inside the first measure.
+        const std::vector<std::pair<Message, int>> tune = {
+            {{0x90, 60, 100}, 0},  {{0x80, 60, 0}, 250}, {{0x90, 64, 90}, 410},
+            {{0x80, 64, 0}, 700},  {{0x90, 67, 80}, 900}, {{0x80, 67, 0}, 1350},
+        };
+        std::vector<std::int64_t> sentFrames;
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& [message, atMs] : tune) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(atMs));
+            const std::int64_t frame = peer.send(message);
+            ASSERT_GE(frame, 0);
+            sentFrames.push_back(frame);
+        }
+        mark = sequencer.output().size();
+        sequencer.type(" ");
+        // The take stops at the end of the measure and asks where to save it.
+        ASSERT_TRUE(sequencer.wait_for("SAVE RECORDING", 8s, mark)) << sequencer.output().substr(mark);
+        sequencer.type("1");
+        std::this_thread::sleep_for(500ms);
+
+        // MIDI thru is on in a new song: the card passed the notes on while it recorded them.
+        const std::size_t beforePlay = peer.received().size();
+        const auto thru = notes_after(peer.received(), 0);
+        ASSERT_EQ(thru.size(), tune.size());
+        for (std::size_t i = 0; i < tune.size(); ++i) EXPECT_EQ(thru[i].bytes, tune[i].first) << "thru " << i;
+
+        sequencer.type("p");
+        std::vector<PeerEvent> played;
+        for (int waited = 0; waited < 10000 && played.size() < tune.size(); waited += 50) {
+            std::this_thread::sleep_for(50ms);
+            played = notes_after(peer.received(), beforePlay);
+        }
+        ASSERT_EQ(played.size(), tune.size()) << sequencer.output().substr(mark);
+        // One clock of the card at 100 beats a minute (120 clocks a quarter) is 5 ms: that is how
+        // finely a take is timed, so each note may move by up to a clock. JACK periods of 64
+        // frames on the way in and out, and a server without real-time priority on a busy host,
+        // add a few milliseconds more.
+        const double toleranceMs = 5.0 + 4.0;
+        for (std::size_t i = 0; i < tune.size(); ++i) {
+            EXPECT_EQ(played[i].bytes, tune[i].first) << "note " << i;
+            if (i == 0) continue;
+            const double recorded = ms_between(peer, sentFrames[0], sentFrames[i]);
+            const double playedMs = ms_between(peer, played[0].frame, played[i].frame);
+            EXPECT_NEAR(playedMs, recorded, toleranceMs) << "note " << i;
+            if (std::getenv("VANTOR_SHOW_TIMES")) std::printf("note %zu: played in at %.3f ms, out at %.3f ms\n", i, recorded, playedMs);
+        }
+
+        // Playback ends by itself at the track's end; then Esc and Y quit.
+        std::this_thread::sleep_for(3000ms);
+        sequencer.type("\x1b");
+        std::this_thread::sleep_for(300ms);
+        sequencer.type("y");
+        const int status = sequencer.wait_exit(5s);
+        ASSERT_NE(status, -1) << "the sequencer did not quit";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::string difference;
+        EXPECT_TRUE(same_terminal_modes(sequencer.modes(), sequencer.modes_at_start(), difference)) << difference;
     }
-    mark = sequencer.output().size();
-    sequencer.type(" ");
-    // The take stops at the end of the measure and asks where to save it.
-    ASSERT_TRUE(sequencer.wait_for("SAVE RECORDING", 8s, mark)) << sequencer.output().substr(mark);
-    sequencer.type("1");
-    std::this_thread::sleep_for(500ms);
-
-    const std::size_t beforePlay = peer.received().size();
-    sequencer.type("p");
-    std::vector<PeerEvent> played;
-    for (int waited = 0; waited < 10000 && played.size() < tune.size(); waited += 50) {
-        std::this_thread::sleep_for(50ms);
-        played = notes_after(peer.received(), beforePlay);
-    }
-    ASSERT_EQ(played.size(), tune.size()) << sequencer.output().substr(mark);
-    // One clock of the card at 100 beats a minute (120 clocks a quarter) is 5 ms: that is how
-    // finely a take is timed, so each note may move by up to a clock. JACK periods of 64
-    // frames on the way in and out, and a server without real-time priority on a busy host,
-    // add a few milliseconds more.
-    const double toleranceMs = 5.0 + 4.0;
-    for (std::size_t i = 0; i < tune.size(); ++i) {
-        EXPECT_EQ(played[i].bytes, tune[i].first) << "note " << i;
-        if (i == 0) continue;
-        const double recorded = ms_between(peer, sentFrames[0], sentFrames[i]);
-        const double playedMs = ms_between(peer, played[0].frame, played[i].frame);
-        EXPECT_NEAR(playedMs, recorded, toleranceMs) << "note " << i;
-        if (std::getenv("VANTOR_SHOW_TIMES")) std::printf("note %zu: played in at %.3f ms, out at %.3f ms\n", i, recorded, playedMs);
-    }
-
-    // Playback ends by itself at the track's end; then Esc and Y quit.
-    std::this_thread::sleep_for(3000ms);
-    sequencer.type("\x1b");
-    std::this_thread::sleep_for(300ms);
-    sequencer.type("y");
-    const int status = sequencer.wait_exit(5s);
-    ASSERT_NE(status, -1) << "the sequencer did not quit";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::string difference;
-    EXPECT_TRUE(same_terminal_modes(sequencer.modes(), sequencer.modes_at_start(), difference)) << difference;
+    // The program, the server and its shared memory are gone with the run.
+    EXPECT_EQ(leftovers(serverName, pids), "");
 }
