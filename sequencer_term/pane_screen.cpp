@@ -31,24 +31,38 @@ std::vector<int> sgr_parameters(const std::string& text)
 struct Pen {
     int fg = -1;
     int bg = -1;
+    bool bold = false;
+    bool basicFg = false;  // fg set by 30-37, which bold brightens on 8-colour terminals
+
+    [[nodiscard]] int shown_fg() const { return bold && basicFg ? fg | 8 : fg; }
 };
 
 void apply_sgr(const std::vector<int>& p, Pen& pen)
 {
     for (std::size_t i = 0; i < p.size(); ++i) {
         const int v = p[i];
-        if (v == 0) pen = Pen{};
-        else if (v >= 30 && v <= 37) pen.fg = pc_colour(v - 30);
-        else if (v >= 90 && v <= 97) pen.fg = pc_colour(v - 90 + 8);
-        else if (v == 39) pen.fg = -1;
-        else if (v >= 40 && v <= 47) pen.bg = pc_colour(v - 40);
-        else if (v >= 100 && v <= 107) pen.bg = pc_colour(v - 100 + 8);
-        else if (v == 49) pen.bg = -1;
-        else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+        if (v == 0) {
+            pen = Pen{};
+        } else if (v == 1 || v == 22) {
+            pen.bold = v == 1;
+        } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
+            pen.basicFg = v <= 37;
+            pen.fg = pc_colour(v <= 37 ? v - 30 : v - 90 + 8);
+        } else if (v == 39) {
+            pen.fg = -1;
+            pen.basicFg = false;
+        } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+            pen.bg = pc_colour(v <= 47 ? v - 40 : v - 100 + 8);
+        } else if (v == 49) {
+            pen.bg = -1;
+        } else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+            // 256 colours: the first sixteen are the basic ones in the same order.
             (v == 38 ? pen.fg : pen.bg) = pc_colour(p[i + 2]);
+            if (v == 38) pen.basicFg = false;
             i += 2;
         } else if ((v == 38 || v == 48) && i + 4 < p.size() && p[i + 1] == 2) {
             (v == 38 ? pen.fg : pen.bg) = 1000;  // a direct colour: none of the PC's sixteen
+            if (v == 38) pen.basicFg = false;
             i += 4;
         }
     }
@@ -102,7 +116,7 @@ PaneScreen parse_pane(const std::string& captured)
             i = end + 1;
         } else {
             const char32_t ch = next_character(captured, i);
-            screen.rows.back().push_back(PaneCell{ch, pen.fg, pen.bg});
+            screen.rows.back().push_back(PaneCell{ch, pen.shown_fg(), pen.bg});
         }
     }
     if (screen.rows.back().empty()) screen.rows.pop_back();  // the final line end
