@@ -265,6 +265,26 @@ void AlsaOut::send(const std::uint8_t* bytes, std::size_t size, Nanos due) {
     backend->send_event(*this, bytes, size, due);
 }
 
+// A queue runs on the kernel's system timer unless told otherwise, which schedules in whole
+// jiffies (4 ms at HZ=250); the high-resolution timer keeps events to their microsecond.
+// Where it is missing the queue keeps its default.
+void use_high_resolution_timer(snd_seq_t* seq, int queue) {
+    snd_seq_queue_timer_t* timer = nullptr;
+    snd_timer_id_t* id = nullptr;
+    snd_seq_queue_timer_alloca(&timer);
+    snd_timer_id_alloca(&id);
+    if (snd_seq_get_queue_timer(seq, queue, timer) < 0) return;
+    snd_timer_id_set_class(id, SND_TIMER_CLASS_GLOBAL);
+    snd_timer_id_set_sclass(id, SND_TIMER_SCLASS_NONE);
+    snd_timer_id_set_card(id, -1);
+    snd_timer_id_set_device(id, SND_TIMER_GLOBAL_HRTIMER);
+    snd_timer_id_set_subdevice(id, 0);
+    snd_seq_queue_timer_set_type(timer, SND_SEQ_TIMER_ALSA);
+    snd_seq_queue_timer_set_id(timer, id);
+    snd_seq_queue_timer_set_resolution(timer, 0);
+    snd_seq_set_queue_timer(seq, queue, timer);
+}
+
 }  // namespace
 
 std::unique_ptr<HostMidiBackend> open_alsa_backend(std::string& error) {
@@ -284,6 +304,7 @@ std::unique_ptr<HostMidiBackend> open_alsa_backend(std::string& error) {
         snd_seq_close(seq);
         return nullptr;
     }
+    use_high_resolution_timer(seq, queue);
     return std::make_unique<AlsaBackend>(seq, queue);
 }
 
