@@ -37,10 +37,10 @@ std::vector<const HostPortInfo*> by_name(const std::vector<const HostPortInfo*>&
 }  // namespace
 
 std::optional<HostPortInfo> select_alsa_port(const std::vector<HostPortInfo>& ports,
-                                             std::string_view spec, PortUse use,
+                                             std::string_view named, PortUse use,
                                              std::string& error) {
-    const std::string quoted = "ALSA port \"" + std::string(spec) + "\"";
-    if (spec.empty()) {
+    const std::string quoted = "ALSA port \"" + std::string(named) + "\"";
+    if (named.empty()) {
         error = "an empty ALSA port name";
         return std::nullopt;
     }
@@ -48,16 +48,16 @@ std::optional<HostPortInfo> select_alsa_port(const std::vector<HostPortInfo>& po
     // suitable port). Split at the first ':' as ALSA does, since port names hold ':' (a
     // synthesiser's "Synth input port (1234:0)"); '.' only before a port number, since
     // client names hold dots more often.
-    std::string_view clientPart = spec, portPart;
+    std::string_view clientPart = named, portPart;
     bool portGiven = false;
-    if (const auto colon = spec.find(':'); colon != std::string_view::npos) {
-        clientPart = spec.substr(0, colon);
-        portPart = spec.substr(colon + 1);
+    if (const auto colon = named.find(':'); colon != std::string_view::npos) {
+        clientPart = named.substr(0, colon);
+        portPart = named.substr(colon + 1);
         portGiven = true;
-    } else if (const auto dot = spec.rfind('.');
-               dot != std::string_view::npos && whole_number(spec.substr(dot + 1))) {
-        clientPart = spec.substr(0, dot);
-        portPart = spec.substr(dot + 1);
+    } else if (const auto dot = named.rfind('.');
+               dot != std::string_view::npos && whole_number(named.substr(dot + 1))) {
+        clientPart = named.substr(0, dot);
+        portPart = named.substr(dot + 1);
         portGiven = true;
     }
 
@@ -104,11 +104,11 @@ std::optional<HostPortInfo> select_alsa_port(const std::vector<HostPortInfo>& po
 }
 
 std::optional<HostPortInfo> select_jack_port(const std::vector<HostPortInfo>& ports,
-                                             std::string_view spec, PortUse use,
+                                             std::string_view named, PortUse use,
                                              std::string& error) {
-    const std::string quoted = "JACK port \"" + std::string(spec) + "\"";
+    const std::string quoted = "JACK port \"" + std::string(named) + "\"";
     for (const HostPortInfo& port : ports) {
-        if (port.portName != spec) continue;
+        if (port.portName != named) continue;
         if (usable(port, use)) return port;
         error = quoted + " " + use_words(use);
         return std::nullopt;

@@ -23,11 +23,11 @@ enum class PortUse { sendTo, receiveFrom };
 
 // The ALSA rule. `error` is one line naming what was asked for.
 std::optional<HostPortInfo> select_alsa_port(const std::vector<HostPortInfo>& ports,
-                                             std::string_view spec, PortUse use,
+                                             std::string_view named, PortUse use,
                                              std::string& error);
 // The JACK rule: exact full names only.
 std::optional<HostPortInfo> select_jack_port(const std::vector<HostPortInfo>& ports,
-                                             std::string_view spec, PortUse use,
+                                             std::string_view named, PortUse use,
                                              std::string& error);
 
 }  // namespace vantor

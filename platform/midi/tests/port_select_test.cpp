@@ -22,7 +22,7 @@ HostPortInfo alsa(int client, const char* clientName, int port, const char* port
 
 const std::vector<HostPortInfo> ALSA_PORTS = {
     alsa(14, "Midi Through", 0, "Midi Through Port-0", true, true),
-    alsa(20, "USB Keystation", 0, "Keystation MIDI 1", false, true),
+    alsa(20, "USB Keyboard", 0, "USB Keyboard MIDI 1", false, true),
     alsa(24, "Synth Module", 0, "Synth Module MIDI 1", true, false),
     alsa(24, "Synth Module", 1, "Synth Module MIDI 2", true, true),
     alsa(128, "FLUID Synth (1234)", 0, "Synth input port (1234:0)", true, false),
@@ -30,7 +30,7 @@ const std::vector<HostPortInfo> ALSA_PORTS = {
 };
 
 struct AlsaCase {
-    const char* spec;
+    const char* named;
     PortUse use;
     int client;  // -1: an error is expected
     int port;
@@ -62,15 +62,15 @@ TEST(PortSelect, AlsaNamesFollowTheToolsConventions) {
     };
     for (const AlsaCase& c : cases) {
         std::string error;
-        const auto chosen = select_alsa_port(ALSA_PORTS, c.spec, c.use, error);
+        const auto chosen = select_alsa_port(ALSA_PORTS, c.named, c.use, error);
         if (c.client < 0) {
-            EXPECT_FALSE(chosen) << c.spec;
-            EXPECT_FALSE(error.empty()) << c.spec;
+            EXPECT_FALSE(chosen) << c.named;
+            EXPECT_FALSE(error.empty()) << c.named;
             EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
         } else {
-            ASSERT_TRUE(chosen) << c.spec << ": " << error;
-            EXPECT_EQ(chosen->client, c.client) << c.spec;
-            EXPECT_EQ(chosen->port, c.port) << c.spec;
+            ASSERT_TRUE(chosen) << c.named << ": " << error;
+            EXPECT_EQ(chosen->client, c.client) << c.named;
+            EXPECT_EQ(chosen->port, c.port) << c.named;
         }
     }
 }
