@@ -70,12 +70,12 @@ std::optional<HostPortInfo> select_alsa_port(const std::vector<HostPortInfo>& po
         for (const HostPortInfo* port : all)
             if (port->client == *number) ofClient.push_back(port);
     } else {
-        const auto named = by_name(all, clientPart, [](const HostPortInfo& p) -> const std::string& {
+        const auto matching = by_name(all, clientPart, [](const HostPortInfo& p) -> const std::string& {
             return p.clientName;
         });
         // Keep only the first matching client's ports, even when a prefix fits several.
-        for (const HostPortInfo* port : named)
-            if (port->client == named.front()->client) ofClient.push_back(port);
+        for (const HostPortInfo* port : matching)
+            if (port->client == matching.front()->client) ofClient.push_back(port);
     }
     if (ofClient.empty()) {
         error = quoted + ": no such client (see the list of ports)";
