@@ -44,6 +44,19 @@ std::vector<std::string_view> words_of(std::string_view line) {
     return words;
 }
 
+// Times are written as decimal milliseconds: digits, and a fraction after a point.
+bool plain_decimal(std::string_view word) {
+    const std::size_t dot = word.find('.');
+    const std::string_view whole = word.substr(0, dot);
+    auto digits = [](std::string_view part) {
+        if (part.empty()) return false;
+        for (char c : part)
+            if (c < '0' || c > '9') return false;
+        return true;
+    };
+    return digits(whole) && (dot == std::string_view::npos || digits(word.substr(dot + 1)));
+}
+
 void check_machine(const MachineConfig& c) {
     if (c.cards.empty()) fail("a machine without a card", 0);
     for (std::size_t i = 0; i < c.cards.size(); ++i) {
@@ -69,6 +82,7 @@ void check_script(const Script& script, const std::vector<std::string_view>& lin
         last = e.at;
         const auto words = words_of(lines[static_cast<std::size_t>(e.line - 1)]);
         if (words.size() < 3 || words[0] != "at") fail("an event from a line that is no timed statement", e.line);
+        if (!plain_decimal(words[1])) fail("a time that is not a decimal number was taken", e.line);
         if (parse_milliseconds(words[1]) != e.at) fail("event time is not its line's", e.line);
         if (e.kind == ScriptEvent::Kind::midi && e.bytes.empty()) fail("midi event without bytes", e.line);
         for (std::uint16_t key : e.keys)
