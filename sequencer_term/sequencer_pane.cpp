@@ -44,6 +44,13 @@ std::string pane_command(const RunFolder& folder, const std::map<std::string, st
            END_MARKER + "; sleep 120";
 }
 
+// Screen cells that one line of UTF-8 text takes.
+int character_count(const std::string& text)
+{
+    const PaneScreen s = parse_pane(text);
+    return s.rows.empty() ? 0 : static_cast<int>(s.rows[0].size());
+}
+
 // Where tmux puts the socket of a server started with -L NAME.
 fs::path tmux_socket(const std::string& name)
 {
@@ -89,15 +96,8 @@ bool SequencerPane::wait_until(const std::function<bool(const PaneScreen&)>& rea
 bool SequencerPane::wait_for_text(int column, int row, const std::string& text,
                                   std::chrono::milliseconds timeout) const
 {
-    const int count = static_cast<int>(parse_pane(text).rows.empty() ? 0 : parse_pane(text).rows[0].size());
+    const int count = character_count(text);
     return wait_until([&](const PaneScreen& s) { return pane_text(s, column, row, count) == text; }, timeout);
-}
-
-bool SequencerPane::wait_for_no_text(int column, int row, const std::string& text,
-                                     std::chrono::milliseconds timeout) const
-{
-    const int count = static_cast<int>(parse_pane(text).rows.empty() ? 0 : parse_pane(text).rows[0].size());
-    return wait_until([&](const PaneScreen& s) { return pane_text(s, column, row, count) != text; }, timeout);
 }
 
 std::string SequencerPane::exit_status() const { return read_file(folder_.path / ".status"); }

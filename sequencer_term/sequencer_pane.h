@@ -45,9 +45,6 @@ public:
     // Waits until `text` stands at (column, row).
     bool wait_for_text(int column, int row, const std::string& text,
                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-    // Waits until the text no longer stands at (column, row).
-    bool wait_for_no_text(int column, int row, const std::string& text,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     // The sequencer's process id while it runs, -1 when none.
     [[nodiscard]] int program_pid() const { return tmux_.pane_child(); }
