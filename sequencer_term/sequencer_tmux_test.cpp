@@ -65,19 +65,20 @@ TEST(SequencerOnTerminal, DrawsTheMainScreenInItsCharactersAndColours)
     struct Word {
         int column, row;
         const char* text;
-        int highlighted;  // leading characters in the menu highlight colour
+        int highlightFrom, highlightCount;  // the characters in the menu highlight colour
     };
     const Word menuWords[] = {
-        {6, 1, "File", 1},      {14, 1, "Record", 1},   {24, 1, "Play", 1},     {32, 1, "Tracks", 1},
-        {42, 1, "Events", 1},   {52, 1, "Midi", 1},     {60, 1, "Options", 1},  {5, 25, "F1-Help", 2},
-        {15, 25, "F2-Save", 2}, {25, 25, "F3-Open", 2}, {35, 25, "<Esc>", 0},
+        {6, 1, "File", 0, 1},      {14, 1, "Record", 0, 1},   {24, 1, "Play", 0, 1},
+        {32, 1, "Tracks", 0, 1},   {42, 1, "Events", 0, 1},   {52, 1, "Midi", 0, 1},
+        {60, 1, "Options", 0, 1},  {5, 25, "F1-Help", 0, 2},  {15, 25, "F2-Save", 0, 2},
+        {25, 25, "F3-Open", 0, 2}, {35, 25, "<Esc>", 1, 3},
     };
     for (const Word& w : menuWords) {
         const std::string text = w.text;
         EXPECT_EQ(pane_text(s, w.column, w.row, static_cast<int>(text.size())), text) << text;
         for (int i = 0; i < static_cast<int>(text.size()); ++i) {
             const PaneCell c = pane_cell(s, w.column + i, w.row);
-            const bool high = i < w.highlighted || (text == "<Esc>" && i >= 1 && i <= 3);
+            const bool high = i >= w.highlightFrom && i < w.highlightFrom + w.highlightCount;
             EXPECT_EQ(c.fg, high ? MENU_HIGHLIGHT : MENU_FG) << text << " character " << i;
             EXPECT_EQ(c.bg, MENU_BG) << text << " character " << i;
         }
@@ -108,11 +109,11 @@ TEST(SequencerOnTerminal, DrawsTheMainScreenInItsCharactersAndColours)
 
     // Labels and fields in the normal colours.
     const Word labels[] = {
-        {5, 5, "File: NEW.REC", 0},   {46, 5, "MODE: PLAY  ", 0}, {23, 7, "MEASURE:    1", 0},
-        {45, 7, "TEMPO: 100", 0},     {67, 7, "TIME:  4/4", 0},
-        {3, 10, "TRACKS       Name          Status   Chan   Key   Vel   Loop   Meas   Bytes", 0},
-        {5, 13, "1                            --     --    --    --     --     --      --", 0},
-        {5, 16, "4                            --     --    --    --     --     --      --", 0},
+        {5, 5, "File: NEW.REC", 0, 0},   {46, 5, "MODE: PLAY  ", 0, 0}, {23, 7, "MEASURE:    1", 0, 0},
+        {45, 7, "TEMPO: 100", 0, 0},     {67, 7, "TIME:  4/4", 0, 0},
+        {3, 10, "TRACKS       Name          Status   Chan   Key   Vel   Loop   Meas   Bytes", 0, 0},
+        {5, 13, "1                            --     --    --    --     --     --      --", 0, 0},
+        {5, 16, "4                            --     --    --    --     --     --      --", 0, 0},
     };
     for (const Word& w : labels) {
         const std::string text = w.text;
