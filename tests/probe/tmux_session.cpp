@@ -37,9 +37,15 @@ TmuxSession::TmuxSession(const std::string& command, int columns, int rows)
          shell_quote(command));
     // The pane keeps its size when no client is attached.
     tmux("set-option -g window-size manual");
+    socketPath_ = tmux("display-message -p '#{socket_path}'");
+    while (!socketPath_.empty() && (socketPath_.back() == '\n' || socketPath_.back() == '\r')) socketPath_.pop_back();
 }
 
-TmuxSession::~TmuxSession() { tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+    tmux("kill-server");
+    // The server leaves its socket file behind; a test run must not.
+    if (!socketPath_.empty()) unlink(socketPath_.c_str());
+}
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
     return run(std::string(TMUX_PROGRAM) + " -u -L " + socket_ + " " + arguments + " 2>/dev/null");

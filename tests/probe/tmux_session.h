@@ -25,6 +25,7 @@ public:
 private:
     std::string tmux(const std::string& arguments) const;  // its output
     std::string socket_;
+    std::string socketPath_;
 };
 
 // Quotes a word for sh.
