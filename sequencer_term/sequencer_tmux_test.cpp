@@ -272,4 +272,36 @@ TEST(SequencerOnTerminal, EndedWhilePlayingLeavesTheTerminalRestored)
     }
 }
 
+// File, DOS shell with COMSPEC naming a real shell: the shell gets the terminal with the
+// sequencer's prompt text in its environment, takes typed commands, and on exit the
+// sequencer takes the terminal back with its screen as it was and its keys working.
+TEST(SequencerOnTerminal, DosShellHandsTheTerminalToARealShellAndBack)
+{
+    SequencerPane pane({}, "COMSPEC=/bin/sh");
+    ASSERT_TRUE(main_screen_drawn(pane)) << pane.raw_screen();
+    pane.keys({"Right", "Right", "+"});
+    ASSERT_TRUE(pane.wait_for_text(41, 13, " 1")) << pane.raw_screen();
+
+    pane.keys({"f", "d"});
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) {
+        return pane_text(s, 3, 10, 6) != "TRACKS";
+    })) << pane.raw_screen();
+    pane.keys({"echo \"SHELL-SAYS $PROMPT\"", "Enter"});
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) {
+        for (int row = 1; row <= 25; ++row)
+            if (pane_text(s, 1, row, 46) == "SHELL-SAYS Type EXIT to return to VANTOR Seque") return true;
+        return false;
+    })) << pane.raw_screen();
+    EXPECT_GT(pane.program_pid(), 0);  // the sequencer waits for its shell
+
+    pane.keys({"exit", "Enter"});
+    ASSERT_TRUE(pane.wait_for_text(3, 10, "TRACKS       Name")) << pane.raw_screen();
+    EXPECT_EQ(pane_text(pane.screen(), 41, 13, 2), " 1");  // the screen as it was left
+    pane.keys({"Escape"});  // the File menu is closed again: Esc asks to quit
+    ASSERT_TRUE(pane.wait_for_text(8, 10, "Quit this program?  (Y/N)")) << pane.raw_screen();
+    pane.keys({"n"});
+    ASSERT_TRUE(pane.wait_for_text(3, 10, "TRACKS       Name")) << pane.raw_screen();
+    quit_and_expect_terminal_restored(pane);
+}
+
 }  // namespace
