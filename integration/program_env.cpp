@@ -60,7 +60,7 @@ std::string leftovers(const std::string& server, const std::vector<pid_t>& pids)
 
 bool wait_until_connected(const std::string& from, const std::string& to, int timeoutMs) {
     jack_status_t status{};
-    jack_client_t* client = jack_client_open("vantor-probe", static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), &status);
+    jack_client_t* client = jack_client_open("vantor-look", JackNoStartServer, &status);
     if (client == nullptr) return false;
     bool connected = false;
     for (int waited = 0; waited < timeoutMs && !connected; waited += 20) {

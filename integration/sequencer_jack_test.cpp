@@ -41,7 +41,8 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
     std::string serverName;
     std::vector<pid_t> pids;
     {
-        JackServer server(64);
+        // With real-time priority where the host grants it, as users run JACK for music.
+        JackServer server(64, true);
         ASSERT_TRUE(server.up()) << server.why();
         serverName = server.name();
         JackPeer peer("vantor-peer");
@@ -53,8 +54,10 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
         pids.push_back(sequencer.pid());
         ASSERT_TRUE(wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 10000)) << sequencer.output();
         ASSERT_TRUE(wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
-        // The main screen is up when its function-key line is drawn; give the drawing a moment.
-        std::this_thread::sleep_for(1500ms);
+        // The main screen is up when its function-key line is drawn ("F1" is highlighted, so
+        // only the rest of the word arrives in one piece); give the drawing a moment to finish.
+        ASSERT_TRUE(sequencer.wait_for("-Help", 10s)) << sequencer.output();
+        std::this_thread::sleep_for(300ms);
 
         std::size_t mark = sequencer.output().size();
         sequencer.type("r");
