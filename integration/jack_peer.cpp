@@ -36,11 +36,15 @@ int JackPeer::on_process(jack_nframes_t frames) {
     void* inBuffer = jack_port_get_buffer(in_, frames);
     jack_midi_clear_buffer(outBuffer);
     std::lock_guard lock(mutex_);
-    for (const auto& message : outgoing_) {
-        jack_midi_event_write(outBuffer, 0, message.data(), message.size());
+    // A period's MIDI buffer holds only so many events; what does not fit goes in the next.
+    std::size_t written = 0;
+    while (written < outgoing_.size()) {
+        const auto& message = outgoing_[written];
+        if (jack_midi_event_write(outBuffer, 0, message.data(), message.size()) != 0) break;
         sentFrames_.push_back(periodStart);
+        ++written;
     }
-    outgoing_.clear();
+    outgoing_.erase(outgoing_.begin(), outgoing_.begin() + static_cast<std::ptrdiff_t>(written));
     const jack_nframes_t count = jack_midi_get_event_count(inBuffer);
     for (jack_nframes_t i = 0; i < count; ++i) {
         jack_midi_event_t event{};
@@ -50,18 +54,21 @@ int JackPeer::on_process(jack_nframes_t frames) {
     return 0;
 }
 
-std::int64_t JackPeer::send(const std::vector<std::uint8_t>& message) {
-    std::size_t index = 0;
+std::int64_t JackPeer::send(const std::vector<std::uint8_t>& message) { return send_burst({message}); }
+
+std::int64_t JackPeer::send_burst(const std::vector<std::vector<std::uint8_t>>& messages) {
+    if (messages.empty()) return -1;
+    std::size_t last = 0;
     {
         std::lock_guard lock(mutex_);
-        outgoing_.push_back(message);
-        index = sentFrames_.size() + outgoing_.size() - 1;
+        outgoing_.insert(outgoing_.end(), messages.begin(), messages.end());
+        last = sentFrames_.size() + outgoing_.size() - 1;
     }
-    // The process thread stamps it when it goes; a period is a few milliseconds.
+    // The process thread stamps them when they go; a period is a few milliseconds.
     for (int waited = 0; waited < 2000; ++waited) {
         {
             std::lock_guard lock(mutex_);
-            if (sentFrames_.size() > index) return sentFrames_[index];
+            if (sentFrames_.size() > last) return sentFrames_[last];
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -29,6 +29,8 @@ public:
     [[nodiscard]] std::string in_name() const { return name_ + ":in"; }
     // Plays one message at the start of the next period; returns the frame time it goes at.
     std::int64_t send(const std::vector<std::uint8_t>& message);
+    // Plays all of them in the same period, back to back; the frame time they go at.
+    std::int64_t send_burst(const std::vector<std::vector<std::uint8_t>>& messages);
     [[nodiscard]] std::vector<PeerEvent> received();
     [[nodiscard]] std::int64_t frames_now() const;
     // The wall-clock time (microseconds, JACK's clock) at which that frame was due. The dummy

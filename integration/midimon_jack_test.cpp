@@ -90,3 +90,59 @@ TEST(MidimonOverJack, LinesOnTheTerminalAndTheSameBytesBackOut) {
     // The program, the server and its shared memory are gone with the run.
     EXPECT_EQ(leftovers(serverName, pids), "");
 }
+
+// A burst far faster than lines can be printed: the ring carries it, every message still gets
+// its line, and the echo keeps pace, whole and in order.
+TEST(MidimonOverJack, ABurstOfNotesIsShownAndEchoedWhole) {
+    std::string serverName;
+    std::vector<pid_t> pids;
+    {
+        JackServer server(64);
+        ASSERT_TRUE(server.up()) << server.why();
+        serverName = server.name();
+        JackPeer peer("vantor-peer");
+        ASSERT_TRUE(peer.up());
+        TempFolder folder("midimon");
+        PtyProgram midimon(program_path("midimon"), {}, jack_program_env(peer), folder.path());
+        ASSERT_TRUE(midimon.started());
+        pids.push_back(midimon.pid());
+        ASSERT_TRUE(midimon.wait_for("Hit any key to view MIDI IN", 10s)) << midimon.output();
+        ASSERT_TRUE(wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 5000));
+        ASSERT_TRUE(wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
+        const std::size_t monitorStart = midimon.output().size();
+        midimon.type(" ");
+        std::this_thread::sleep_for(300ms);
+
+        // 300 notes on and off across the channels and the keyboard: 1800 bytes, about
+        // 0.6 s of MIDI wire.
+        std::vector<std::vector<std::uint8_t>> burst;
+        for (int i = 0; i < 300; ++i) {
+            const auto channel = static_cast<std::uint8_t>(i % 16);
+            const auto note = static_cast<std::uint8_t>(24 + i % 96);
+            burst.push_back({static_cast<std::uint8_t>(0x90 | channel), note, static_cast<std::uint8_t>(1 + i % 127)});
+        }
+        ASSERT_GE(peer.send_burst(burst), 0);
+
+        std::vector<PeerEvent> echoed;
+        for (int waited = 0; waited < 5000 && echoed.size() < burst.size(); waited += 20) {
+            std::this_thread::sleep_for(20ms);
+            echoed = peer.received();
+        }
+        ASSERT_EQ(echoed.size(), burst.size());
+        for (std::size_t i = 0; i < burst.size(); ++i) ASSERT_EQ(echoed[i].bytes, burst[i]) << "message " << i;
+
+        // The last note's line, and as many Note On lines as notes.
+        ASSERT_TRUE(midimon.wait_for("Note On            Channel 12    Note      35    Velocity  46", 10s, monitorStart));
+        std::this_thread::sleep_for(200ms);
+        const std::string shown = midimon.output().substr(monitorStart);
+        std::size_t lines = 0;
+        for (std::size_t at = shown.find("Note On "); at != std::string::npos; at = shown.find("Note On ", at + 1)) ++lines;
+        EXPECT_EQ(lines, burst.size());
+
+        midimon.type("q");
+        const int status = midimon.wait_exit(5s);
+        ASSERT_NE(status, -1) << "midimon did not end on a key";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(leftovers(serverName, pids), "");
+}
