@@ -1,5 +1,7 @@
 #include "pane_screen.h"
 
+#include "pc/cp437.h"
+
 #include <cstdlib>
 
 namespace {
@@ -79,25 +81,6 @@ char32_t next_character(const std::string& s, std::size_t& i)
     return cp;
 }
 
-void append_utf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace
 
 PaneScreen parse_pane(const std::string& captured)
@@ -134,7 +117,7 @@ PaneCell pane_cell(const PaneScreen& screen, int column, int row)
 std::string pane_text(const PaneScreen& screen, int column, int row, int count)
 {
     std::string out;
-    for (int c = column; c < column + count; ++c) append_utf8(out, pane_cell(screen, c, row).ch);
+    for (int c = column; c < column + count; ++c) vantor::append_utf8(out, pane_cell(screen, c, row).ch);
     return out;
 }
 
@@ -145,7 +128,7 @@ std::string last_written_row(const PaneScreen& screen)
         while (used > 0 && (*row)[used - 1].ch == U' ') --used;
         if (used == 0) continue;
         std::string out;
-        for (std::size_t c = 0; c < used; ++c) append_utf8(out, (*row)[c].ch);
+        for (std::size_t c = 0; c < used; ++c) vantor::append_utf8(out, (*row)[c].ch);
         return out;
     }
     return "";
