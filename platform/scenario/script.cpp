@@ -226,9 +226,10 @@ struct Parser {
 std::optional<Nanos> parse_milliseconds(std::string_view text) {
     const auto dot = text.find('.');
     const std::string_view whole = text.substr(0, dot);
-    const auto ms = parse_number<std::int64_t>(whole, 10);
+    // Unsigned: a time is never negative, and "-0" is no time either.
+    const auto ms = parse_number<std::uint64_t>(whole, 10);
     if (!ms || *ms > 1'000'000'000) return std::nullopt;
-    Nanos ns = *ms * NS_PER_MS;
+    Nanos ns = static_cast<Nanos>(*ms) * NS_PER_MS;
     if (dot != std::string_view::npos) {
         const std::string_view fraction = text.substr(dot + 1);
         if (fraction.empty() || fraction.size() > 6) return std::nullopt;

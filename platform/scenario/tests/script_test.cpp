@@ -106,4 +106,7 @@ TEST(ScriptParser, MillisecondsAreExact) {
     EXPECT_FALSE(parse_milliseconds("1."));
     EXPECT_FALSE(parse_milliseconds("1.0000001"));
     EXPECT_FALSE(parse_milliseconds("1e3"));
+    EXPECT_FALSE(parse_milliseconds("-5"));
+    EXPECT_FALSE(parse_milliseconds("-0"));
+    EXPECT_FALSE(parse_milliseconds("-10000000000000"));  // once overflowed before the range check
 }
