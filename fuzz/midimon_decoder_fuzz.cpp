@@ -58,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t byte = data[i];
         char text[DECODER_TEXT_SIZE];
         std::memset(text, 'x', sizeof text);
+        // A data byte that is the last one its kept status waits for completes a message,
+        // which always gets a line of its own.
+        const bool completes = byte < 0x80 && !decoder.inSysex && decoder.needed != 0 && decoder.count == decoder.needed;
         const int length = decode_byte(decoder, byte, text);
+        if (completes && (length == 0 || text[length - 1] != '\n')) fail("a whole message without its line", byte);
         check_text(text, length, byte);
         check_state(decoder, byte);
         if (byte == 0xF0) sysex = true;
