@@ -115,8 +115,10 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
             if (std::getenv("VANTOR_SHOW_TIMES")) std::printf("note %zu: played in at %.3f ms, out at %.3f ms\n", i, recorded, playedMs);
         }
 
-        // Playback ends by itself at the track's end; then Esc and Y quit.
+        // Playback ends by itself at the track's end, with nothing played twice; then Esc
+        // and Y quit.
         std::this_thread::sleep_for(3000ms);
+        EXPECT_EQ(notes_after(peer.received(), beforePlay).size(), tune.size());
         sequencer.type("\x1b");
         std::this_thread::sleep_for(300ms);
         sequencer.type("y");
