@@ -14,7 +14,8 @@ JackPeer::JackPeer(const std::string& name) : name_(name) {
     sampleRate_ = jack_get_sample_rate(client_);
     out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (out_ == nullptr || in_ == nullptr || jack_set_process_callback(client_, &JackPeer::process, this) != 0 ||
+    click_ = jack_port_register(client_, "click", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (out_ == nullptr || in_ == nullptr || click_ == nullptr || jack_set_process_callback(client_, &JackPeer::process, this) != 0 ||
         jack_activate(client_) != 0) {
         jack_client_close(client_);
         client_ = nullptr;
@@ -45,11 +46,15 @@ int JackPeer::on_process(jack_nframes_t frames) {
         ++written;
     }
     outgoing_.erase(outgoing_.begin(), outgoing_.begin() + static_cast<std::ptrdiff_t>(written));
-    const jack_nframes_t count = jack_midi_get_event_count(inBuffer);
-    for (jack_nframes_t i = 0; i < count; ++i) {
-        jack_midi_event_t event{};
-        if (jack_midi_event_get(&event, inBuffer, i) != 0) continue;
-        incoming_.push_back({periodStart + event.time, std::vector<std::uint8_t>(event.buffer, event.buffer + event.size)});
+    for (const bool click : {false, true}) {
+        void* buffer = click ? jack_port_get_buffer(click_, frames) : inBuffer;
+        const jack_nframes_t count = jack_midi_get_event_count(buffer);
+        for (jack_nframes_t i = 0; i < count; ++i) {
+            jack_midi_event_t event{};
+            if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+            incoming_.push_back(
+                {periodStart + event.time, std::vector<std::uint8_t>(event.buffer, event.buffer + event.size), click});
+        }
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // The test's own JACK client on the other end of the card's jacks: an output port that plays
 // messages into the program's MIDI IN at chosen moments, and an input port that collects what
-// comes out of its MIDI OUT with each event's frame time.
+// comes out of its MIDI OUT with each event's frame time; a second input takes the
+// metronome's clicks.
 #pragma once
 #include <jack/jack.h>
 
@@ -14,11 +15,12 @@ namespace vantor::testing {
 struct PeerEvent {
     std::int64_t frame = 0;  // the server's frame time of the event
     std::vector<std::uint8_t> bytes;
+    bool click = false;      // came in on the metronome input, not the MIDI input
 };
 
 class JackPeer {
 public:
-    // Opens client `name` with ports "out" and "in" on the current server.
+    // Opens client `name` with ports "out", "in" and "click" on the current server.
     explicit JackPeer(const std::string& name);
     ~JackPeer();
     JackPeer(const JackPeer&) = delete;
@@ -27,6 +29,7 @@ public:
     [[nodiscard]] bool up() const { return client_ != nullptr; }
     [[nodiscard]] std::string out_name() const { return name_ + ":out"; }
     [[nodiscard]] std::string in_name() const { return name_ + ":in"; }
+    [[nodiscard]] std::string click_name() const { return name_ + ":click"; }
     // Plays one message at the start of the next period; returns the frame time it goes at.
     std::int64_t send(const std::vector<std::uint8_t>& message);
     // Plays all of them in the same period, back to back; the frame time they go at.
@@ -47,6 +50,7 @@ private:
     jack_client_t* client_ = nullptr;
     jack_port_t* out_ = nullptr;
     jack_port_t* in_ = nullptr;
+    jack_port_t* click_ = nullptr;
     std::uint32_t sampleRate_ = 48000;
     std::mutex mutex_;  // the process thread and the test share the two lists
     std::vector<std::vector<std::uint8_t>> outgoing_;

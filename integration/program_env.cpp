@@ -14,12 +14,12 @@ namespace vantor::testing {
 
 std::string program_path(const std::string& name) { return std::string(VANTOR_BIN_DIR) + "/" + name; }
 
-std::map<std::string, std::string> jack_program_env(const JackPeer& peer) {
+std::map<std::string, std::string> jack_program_env(const JackPeer& peer, bool clicks) {
     return {
         {"VANTOR_MIDI", "jack"},
         {"VANTOR_MIDI_IN", peer.out_name()},
         {"VANTOR_MIDI_OUT", peer.in_name()},
-        {"VANTOR_METRONOME", "none"},
+        {"VANTOR_METRONOME", clicks ? peer.click_name() : "none"},
         {"TERM", "xterm-256color"},
         {"LC_ALL", "C.UTF-8"},
     };

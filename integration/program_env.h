@@ -15,9 +15,9 @@ namespace vantor::testing {
 
 std::string program_path(const std::string& name);
 
-// VANTOR_MIDI=jack with MIDI IN fed from the peer's output and MIDI OUT into its input, no
-// metronome port, a terminal that the screen knows.
-std::map<std::string, std::string> jack_program_env(const JackPeer& peer);
+// VANTOR_MIDI=jack with MIDI IN fed from the peer's output and MIDI OUT into its input, the
+// metronome into its click input (or no metronome port), a terminal that the screen knows.
+std::map<std::string, std::string> jack_program_env(const JackPeer& peer, bool clicks = false);
 
 // A fresh folder under the temporary directory, removed with everything in it when destroyed.
 class TempFolder {

@@ -22,7 +22,15 @@ namespace {
 
 using Message = std::vector<std::uint8_t>;
 
-bool is_note(const PeerEvent& e) { return !e.bytes.empty() && (e.bytes[0] & 0xE0) == 0x80; }
+bool is_note(const PeerEvent& e) { return !e.click && !e.bytes.empty() && (e.bytes[0] & 0xE0) == 0x80; }
+
+// The metronome's clicks: their note-ons.
+std::vector<PeerEvent> clicks_of(const std::vector<PeerEvent>& events) {
+    std::vector<PeerEvent> clicks;
+    for (const auto& e : events)
+        if (e.click && e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0) clicks.push_back(e);
+    return clicks;
+}
 
 std::vector<PeerEvent> notes_after(const std::vector<PeerEvent>& events, std::size_t from) {
     std::vector<PeerEvent> notes;
@@ -49,7 +57,7 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
         ASSERT_TRUE(peer.up());
         TempFolder folder("sequencer");
 
-        PtyProgram sequencer(program_path("sequencer"), {}, jack_program_env(peer), folder.path());
+        PtyProgram sequencer(program_path("sequencer"), {}, jack_program_env(peer, true), folder.path());
         ASSERT_TRUE(sequencer.started());
         pids.push_back(sequencer.pid());
         ASSERT_TRUE(wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 10000)) << sequencer.output();
@@ -88,6 +96,17 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
         sequencer.type("1");
         std::this_thread::sleep_for(500ms);
 
+        // The metronome for recording (on in a new song, without accents) clicked every beat
+        // of the count-down and of the take: 600 ms apart at 100 beats a minute, the normal
+        // click note on the percussion channel, into its own port and not into MIDI OUT.
+        const auto clicks = clicks_of(peer.received());
+        ASSERT_GE(clicks.size(), 8u);
+        for (std::size_t i = 0; i < clicks.size(); ++i) {
+            EXPECT_EQ(clicks[i].bytes, (Message{0x99, 77, 96})) << "click " << i;
+            if (i > 0) {
+                EXPECT_NEAR(ms_between(peer, clicks[i - 1].frame, clicks[i].frame), 600.0, 3.0) << "click " << i;
+            }
+        }
         // MIDI thru is on in a new song: the card passed the notes on while it recorded them.
         const std::size_t beforePlay = peer.received().size();
         const auto thru = notes_after(peer.received(), 0);
@@ -119,6 +138,8 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
         // and Y quit.
         std::this_thread::sleep_for(3000ms);
         EXPECT_EQ(notes_after(peer.received(), beforePlay).size(), tune.size());
+        // The metronome for playing is off in a new song: the take stopped it for good.
+        EXPECT_EQ(clicks_of(peer.received()).size(), clicks.size());
         sequencer.type("\x1b");
         std::this_thread::sleep_for(300ms);
         sequencer.type("y");
