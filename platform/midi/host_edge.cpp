@@ -64,7 +64,9 @@ void HostInputFeed::host_bytes(const std::uint8_t* bytes, std::size_t size, Nano
 
 void HostInputFeed::host_flush() { wake_(); }
 
-void HostInputFeed::drain(Nanos now) {
+void HostInputFeed::drain(Nanos now) { deliver_due(now); }
+
+void HostInputFeed::refill() {
     // Bounded like the queue, so a host that sends faster than the wire forever fills the
     // lock-free queue (and drops there) instead of growing this one without end.
     while (onWire_.size() < QUEUE_SIZE) {
@@ -74,11 +76,12 @@ void HostInputFeed::drain(Nanos now) {
         lastStart_ = start;
         onWire_.emplace_back(item->byte, start);
     }
-    deliver_due(now);
 }
 
 void HostInputFeed::deliver_due(Nanos now) {
-    while (!onWire_.empty() && onWire_.front().second <= now) {
+    // Refilled as bytes leave, also from the feed's own timer: after a burst larger than the
+    // wire queue, what still waits in the lock-free queue is not left for the next wake-up.
+    for (refill(); !onWire_.empty() && onWire_.front().second <= now; refill()) {
         const auto [byte, start] = onWire_.front();
         onWire_.pop_front();
         cardIn_.midi_byte(byte, start);

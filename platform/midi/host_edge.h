@@ -89,6 +89,7 @@ public:
     [[nodiscard]] std::size_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:
+    void refill();
     void deliver_due(Nanos now);
 
     Scheduler& scheduler_;
