@@ -8,9 +8,17 @@
 namespace vantor::testing {
 
 JackPeer::JackPeer(const std::string& name) : name_(name) {
+    // A server that has just come up, with other tests' servers starting beside it, can
+    // refuse the first clients for a moment.
     jack_status_t status{};
-    client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    if (client_ == nullptr) return;
+    for (int attempt = 0; attempt < 20 && client_ == nullptr; ++attempt) {
+        client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        if (client_ == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (client_ == nullptr) {
+        status_ = static_cast<int>(status);
+        return;
+    }
     sampleRate_ = jack_get_sample_rate(client_);
     out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
@@ -87,6 +95,16 @@ std::vector<PeerEvent> JackPeer::received() {
 
 std::int64_t JackPeer::usecs_of(std::int64_t frame) const {
     return client_ != nullptr ? static_cast<std::int64_t>(jack_frames_to_time(client_, static_cast<jack_nframes_t>(frame))) : 0;
+}
+
+bool JackPeer::wait_until_connected(const std::string& from, const std::string& to, int timeoutMs) const {
+    if (client_ == nullptr) return false;
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        jack_port_t* port = jack_port_by_name(client_, from.c_str());
+        if (port != nullptr && jack_port_connected_to(port, to.c_str()) != 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 std::int64_t JackPeer::frames_now() const { return client_ != nullptr ? jack_frame_time(client_) : 0; }

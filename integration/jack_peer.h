@@ -27,6 +27,8 @@ public:
     JackPeer& operator=(const JackPeer&) = delete;
 
     [[nodiscard]] bool up() const { return client_ != nullptr; }
+    // The JACK status bits of the last failed open, for the test's message.
+    [[nodiscard]] int open_status() const { return status_; }
     [[nodiscard]] std::string out_name() const { return name_ + ":out"; }
     [[nodiscard]] std::string in_name() const { return name_ + ":in"; }
     [[nodiscard]] std::string click_name() const { return name_ + ":click"; }
@@ -36,6 +38,9 @@ public:
     std::int64_t send_burst(const std::vector<std::vector<std::uint8_t>>& messages);
     [[nodiscard]] std::vector<PeerEvent> received();
     [[nodiscard]] std::int64_t frames_now() const;
+    // Waits until port `from` is connected to port `to` (full names), asking through this
+    // client: opening a client of its own for the question can time out on a loaded server.
+    bool wait_until_connected(const std::string& from, const std::string& to, int timeoutMs) const;
     // The wall-clock time (microseconds, JACK's clock) at which that frame was due. The dummy
     // driver's frames keep only roughly to the wall clock, and the program times its MIDI by
     // the wall clock, so spacings are compared in these.
@@ -48,6 +53,7 @@ private:
 
     std::string name_;
     jack_client_t* client_ = nullptr;
+    int status_ = 0;
     jack_port_t* out_ = nullptr;
     jack_port_t* in_ = nullptr;
     jack_port_t* click_ = nullptr;

@@ -23,15 +23,15 @@ TEST(MidimonOverJack, LinesOnTheTerminalAndTheSameBytesBackOut) {
         ASSERT_TRUE(server.up()) << server.why();
         serverName = server.name();
         JackPeer peer("vantor-peer");
-        ASSERT_TRUE(peer.up());
+        ASSERT_TRUE(peer.up()) << "JACK status " << peer.open_status();
         TempFolder folder("midimon");
 
         PtyProgram midimon(program_path("midimon"), {}, jack_program_env(peer), folder.path());
         ASSERT_TRUE(midimon.started());
         pids.push_back(midimon.pid());
         ASSERT_TRUE(midimon.wait_for("Hit any key to view MIDI IN", 10s)) << midimon.output();
-        ASSERT_TRUE(wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 5000));
-        ASSERT_TRUE(wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
+        ASSERT_TRUE(peer.wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 5000));
+        ASSERT_TRUE(peer.wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
         // The program has the terminal in modes of its own while it runs (keys one at a time, no
         // echo), so that the modes found after it are its doing.
         std::string difference;
@@ -101,14 +101,14 @@ TEST(MidimonOverJack, ABurstOfNotesIsShownAndEchoedWhole) {
         ASSERT_TRUE(server.up()) << server.why();
         serverName = server.name();
         JackPeer peer("vantor-peer");
-        ASSERT_TRUE(peer.up());
+        ASSERT_TRUE(peer.up()) << "JACK status " << peer.open_status();
         TempFolder folder("midimon");
         PtyProgram midimon(program_path("midimon"), {}, jack_program_env(peer), folder.path());
         ASSERT_TRUE(midimon.started());
         pids.push_back(midimon.pid());
         ASSERT_TRUE(midimon.wait_for("Hit any key to view MIDI IN", 10s)) << midimon.output();
-        ASSERT_TRUE(wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 5000));
-        ASSERT_TRUE(wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
+        ASSERT_TRUE(peer.wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 5000));
+        ASSERT_TRUE(peer.wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
         const std::size_t monitorStart = midimon.output().size();
         midimon.type(" ");
         std::this_thread::sleep_for(300ms);

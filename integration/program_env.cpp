@@ -1,6 +1,5 @@
 #include "program_env.h"
 
-#include <jack/jack.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -56,20 +55,6 @@ std::string leftovers(const std::string& server, const std::vector<pid_t>& pids)
         if (parent == getpid()) found += "process " + std::to_string(pid) + " (" + state + ") ";
     }
     return found;
-}
-
-bool wait_until_connected(const std::string& from, const std::string& to, int timeoutMs) {
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("vantor-look", JackNoStartServer, &status);
-    if (client == nullptr) return false;
-    bool connected = false;
-    for (int waited = 0; waited < timeoutMs && !connected; waited += 20) {
-        jack_port_t* port = jack_port_by_name(client, from.c_str());
-        connected = port != nullptr && jack_port_connected_to(port, to.c_str()) != 0;
-        if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    jack_client_close(client);
-    return connected;
 }
 
 }  // namespace vantor::testing

@@ -1,6 +1,6 @@
 // What the end-to-end runs share: where the program binaries are, the environment that puts
 // a program's MIDI jacks on the test's JACK client, a scratch folder for its C: drive, and
-// waiting for JACK connections.
+// what a run must not leave behind.
 #pragma once
 #include <filesystem>
 #include <map>
@@ -35,8 +35,5 @@ private:
 // What a run left behind that it should not have: shared-memory files of the server `server`
 // and processes still alive among `pids`. Empty when nothing.
 std::string leftovers(const std::string& server, const std::vector<pid_t>& pids);
-
-// Waits until port `from` is connected to port `to` on the current server.
-bool wait_until_connected(const std::string& from, const std::string& to, int timeoutMs);
 
 }  // namespace vantor::testing

@@ -54,14 +54,14 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
         ASSERT_TRUE(server.up()) << server.why();
         serverName = server.name();
         JackPeer peer("vantor-peer");
-        ASSERT_TRUE(peer.up());
+        ASSERT_TRUE(peer.up()) << "JACK status " << peer.open_status();
         TempFolder folder("sequencer");
 
         PtyProgram sequencer(program_path("sequencer"), {}, jack_program_env(peer, true), folder.path());
         ASSERT_TRUE(sequencer.started());
         pids.push_back(sequencer.pid());
-        ASSERT_TRUE(wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 10000)) << sequencer.output();
-        ASSERT_TRUE(wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
+        ASSERT_TRUE(peer.wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 10000)) << sequencer.output();
+        ASSERT_TRUE(peer.wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
         // The main screen is up when its function-key line is drawn ("F1" is highlighted, so
         // only the rest of the word arrives in one piece); give the drawing a moment to finish.
         ASSERT_TRUE(sequencer.wait_for("-Help", 10s)) << sequencer.output();
