@@ -156,6 +156,29 @@ bool want_to_send_system_byte(Expect& e, std::uint8_t byte, Output& out) {
     return static_cast<int>(a.system.size()) > a.need;
 }
 
+// The first byte of an answer: 0xF8 alone is a whole item (240 clocks of nothing); a timing
+// byte starts one; any other byte cannot start an answer and is ignored. True when `item` is
+// complete.
+bool answer_start(Assembly& a, std::uint8_t byte, TrackItem& item) {
+    if (byte == MIDI_CLOCK) {
+        item.kind = TrackItem::Kind::overflow;
+        item.delay = OVERFLOW_CLOCKS;
+        return true;
+    }
+    if (byte <= MAX_TIMING) a.timing = byte;
+    return false;
+}
+
+// A whole answer reaches the track (or the conductor, `who` == CONDUCTOR) that was asked, if
+// it is still the one asked and still playing; then the next request may go out.
+void hand_in(CardState& s, int who, Track& track, const TrackItem& item, Output& out) {
+    if (s.outstanding != who || !track.active) return;
+    track.item = item;
+    track.inHand = true;
+    s.outstanding = -1;
+    service_tracks(s, out);
+}
+
 // A track's answer to a data request: 0xF8 alone, or a timing byte and a message or mark.
 bool track_answer_byte(CardState& s, Expect& e, std::uint8_t byte, Output& out) {
     Assembly& a = e.assembly;
@@ -163,14 +186,7 @@ bool track_answer_byte(CardState& s, Expect& e, std::uint8_t byte, Output& out) 
     TrackItem item;
     bool done = false;
     if (a.timing < 0) {
-        if (byte == MIDI_CLOCK) {
-            item.kind = TrackItem::Kind::overflow;
-            item.delay = OVERFLOW_CLOCKS;
-            done = true;
-        } else if (byte <= MAX_TIMING) {
-            a.timing = byte;
-        }
-        // any other byte cannot start an answer and is ignored
+        done = answer_start(a, byte, item);
     } else if (a.have == 0) {
         item.delay = a.timing;
         if (byte < 0x80) {
@@ -208,12 +224,7 @@ bool track_answer_byte(CardState& s, Expect& e, std::uint8_t byte, Output& out) 
         done = true;
     }
     if (!done) return false;
-    if (s.outstanding == e.track && track.active) {
-        track.item = item;
-        track.inHand = true;
-        s.outstanding = -1;
-        service_tracks(s, out);
-    }
+    hand_in(s, e.track, track, item, out);
     return true;
 }
 
@@ -224,13 +235,7 @@ bool conductor_answer_byte(CardState& s, Expect& e, std::uint8_t byte, Output& o
     TrackItem item;
     bool done = false;
     if (a.timing < 0) {
-        if (byte == MIDI_CLOCK) {
-            item.kind = TrackItem::Kind::overflow;
-            item.delay = OVERFLOW_CLOCKS;
-            done = true;
-        } else if (byte <= MAX_TIMING) {
-            a.timing = byte;
-        }
+        done = answer_start(a, byte, item);
     } else if (a.have == 0) {
         item.delay = a.timing;
         if (byte == MARK_DATA_END) {
@@ -254,12 +259,7 @@ bool conductor_answer_byte(CardState& s, Expect& e, std::uint8_t byte, Output& o
         done = true;
     }
     if (!done) return false;
-    if (s.outstanding == CONDUCTOR && s.conductor.active) {
-        s.conductor.item = item;
-        s.conductor.inHand = true;
-        s.outstanding = -1;
-        service_tracks(s, out);
-    }
+    hand_in(s, CONDUCTOR, s.conductor, item, out);
     return true;
 }
 
