@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (message.size() < 2 || message.front() != 0xF0 || message.back() != 0xF7)
                 fail("System Exclusive without its F0 and F7", i);
             // The bound counts the F0 and the data; the F7 comes on top.
-            if (message.size() > InFramer::EXCLUSIVE_LIMIT + 1) fail("System Exclusive over the bound", i);
+            if (message.size() > InFramer::EXCLUSIVE_LIMIT) fail("System Exclusive over the bound", i);
             for (std::size_t k = 1; k + 1 < message.size(); ++k)
                 if (message[k] >= 0x80) fail("status byte inside System Exclusive", i);
             break;

@@ -54,7 +54,7 @@ InMessage frame_in_byte(InFramer& f, std::uint8_t byte) {
             return m;
         }
         if (byte < 0x80) {
-            if (f.exclusive.size() < InFramer::EXCLUSIVE_LIMIT)
+            if (f.exclusive.size() < InFramer::EXCLUSIVE_LIMIT - 1)  // room for the F7
                 f.exclusive.push_back(byte);
             else
                 f.exclusiveTooLong = true;

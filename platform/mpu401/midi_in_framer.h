@@ -20,8 +20,9 @@ struct InMessage {
 int data_bytes_for(std::uint8_t status);
 
 struct InFramer {
-    // A System Exclusive longer than this is dropped whole: the firmware's buffer is small,
-    // and a cut message would be worse than none for the host and for the thru port.
+    // A System Exclusive longer than this, F0 and F7 counted, is dropped whole: the firmware's
+    // buffer is small, and a cut message would be worse than none for the host and for the
+    // thru port. The host port's framer has the same bound.
     static constexpr std::size_t EXCLUSIVE_LIMIT = 4096;
 
     std::uint8_t runningStatus = 0;  // 0 = none; system common clears it

@@ -171,6 +171,18 @@ TEST(MidiInFramer, CutsTheStreamIntoMessages) {
 
 TEST(MidiInFramer, OverlongExclusiveIsDroppedWhole) {
     InFramer f;
+    // The longest that passes: F0 and F7 with 4094 data bytes between them; one more is too long.
+    for (const std::size_t data : {InFramer::EXCLUSIVE_LIMIT - 2, InFramer::EXCLUSIVE_LIMIT - 1}) {
+        frame_in_byte(f, 0xF0);
+        for (std::size_t i = 0; i < data; ++i) frame_in_byte(f, 0x22);
+        const InMessage m = frame_in_byte(f, 0xF7);
+        if (data == InFramer::EXCLUSIVE_LIMIT - 2) {
+            ASSERT_EQ(m.kind, InMessage::Kind::exclusive);
+            EXPECT_EQ(m.exclusive.size(), InFramer::EXCLUSIVE_LIMIT);
+        } else {
+            EXPECT_EQ(m.kind, InMessage::Kind::none);
+        }
+    }
     frame_in_byte(f, 0xF0);
     for (std::size_t i = 0; i < InFramer::EXCLUSIVE_LIMIT + 10; ++i) frame_in_byte(f, 0x11);
     EXPECT_EQ(frame_in_byte(f, 0xF7).kind, InMessage::Kind::none);
