@@ -28,8 +28,8 @@ public:
     // A descriptor that becomes readable when outside input arrives, for the idle wait; -1 none.
     [[nodiscard]] virtual int input_fd() const = 0;
 
-    // The text screen (video memory, cursor) may have changed; show it if the refresh rate
-    // allows. `force` after a shell or a resize.
+    // Show the text screen now if the front end's refresh rate allows (poll() draws on its own
+    // as the rate allows); `force` draws it whole, after a shell or a resize.
     virtual void refresh(bool force) = 0;
 
     // Scripted runs: true when every statement has been delivered.

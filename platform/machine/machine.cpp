@@ -36,8 +36,6 @@ Nanos local_time_of_day() {
 // hundred times a second rather than thousands.
 constexpr Nanos PACE_AHEAD = 4 * NS_PER_MS;
 constexpr Nanos PACE_CHECK = 200 * NS_PER_US;
-// The screen is shown at most this often.
-constexpr Nanos REFRESH_PERIOD = 16 * NS_PER_MS;
 // A scripted run whose script is over ends when the program keeps polling an empty keyboard
 // and no device has done anything for this long.
 constexpr Nanos QUIET_POWER_OFF = 2000 * NS_PER_MS;
@@ -151,10 +149,6 @@ void Machine::sync() {
     for (InputSource* source : inputs_) source->drain(now_);
     scheduler_.run_due(now_);
     syncing_ = false;
-    if (videoUsed_ && frontend_ && now_ - lastRefresh_ >= REFRESH_PERIOD) {
-        lastRefresh_ = now_;
-        frontend_->refresh(false);
-    }
     deliver_interrupts();
 }
 
@@ -183,8 +177,8 @@ void Machine::idle_until(Nanos deadline) {
         if (now_ < wall) now_ = wall;
         if (target > now_) {
             sleep_until_host(target);
+            // Woken early by input: the wall clock's time; otherwise the deadline itself.
             now_ = std::max(now_, std::min(target, wall_now()));
-            if (wall_now() >= target) now_ = std::max(now_, target);
         }
     }
     sync();

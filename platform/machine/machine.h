@@ -118,7 +118,6 @@ private:
     Nanos now_ = 0;
     Nanos hostEpoch_ = 0;  // host monotonic time at machine time 0
     Nanos lastActivity_ = 0;
-    Nanos lastRefresh_ = 0;
     Nanos nextPaceCheck_ = 0;
     Scheduler scheduler_;
     PortBus bus_;
