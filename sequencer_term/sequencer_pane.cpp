@@ -51,13 +51,6 @@ int character_count(const std::string& text)
     return s.rows.empty() ? 0 : static_cast<int>(s.rows[0].size());
 }
 
-// Where tmux puts the socket of a server started with -L NAME.
-fs::path tmux_socket(const std::string& name)
-{
-    const char* base = std::getenv("TMUX_TMPDIR");
-    return fs::path(base != nullptr && *base != '\0' ? base : "/tmp") / ("tmux-" + std::to_string(getuid())) / name;
-}
-
 }  // namespace
 
 RunFolder::RunFolder() : path(made_folder()) {}
@@ -68,18 +61,9 @@ RunFolder::~RunFolder()
     if (!path.empty()) fs::remove_all(path, ignored);
 }
 
-// The session names its server after the process and its own address.
 SequencerPane::SequencerPane(const std::map<std::string, std::string>& files, const std::string& environment)
-    : socket_{tmux_socket("vantor-test-" + std::to_string(getpid()) + "-" +
-                          std::to_string(reinterpret_cast<std::uintptr_t>(&tmux_)))},
-      tmux_(pane_command(folder_, files, environment), 80, 25)
+    : tmux_(pane_command(folder_, files, environment), 80, 25)
 {
-}
-
-SequencerPane::SocketFile::~SocketFile()
-{
-    std::error_code ignored;
-    if (fs::is_socket(path, ignored)) fs::remove(path, ignored);
 }
 
 bool SequencerPane::wait_until(const std::function<bool(const PaneScreen&)>& ready,

@@ -56,14 +56,6 @@ public:
     [[nodiscard]] const std::filesystem::path& folder() const { return folder_.path; }
 
 private:
-    // tmux leaves its socket file behind when the server is killed; this removes it once the
-    // session (declared after it, so destroyed before it) has ended the server.
-    struct SocketFile {
-        std::filesystem::path path;
-        ~SocketFile();
-    };
-
     RunFolder folder_;
-    SocketFile socket_;
     TmuxSession tmux_;
 };
