@@ -17,8 +17,7 @@ constexpr std::uint8_t MODEL_XT = 0xFB;
 constexpr std::uint8_t MODEL_PC = 0xFE;
 }  // namespace
 
-std::uint8_t read_port(std::uint16_t port)
-{
+std::uint8_t read_port(std::uint16_t port) {
     bool wasEnabled = cpu_interrupts_enabled();
     cpu_cli();
     std::uint8_t value = inp(port);
@@ -26,21 +25,18 @@ std::uint8_t read_port(std::uint16_t port)
     return value;
 }
 
-bool has_second_pic()
-{
+bool has_second_pic() {
     std::uint8_t table[16] = {};
     if (!bios_system_config(table, sizeof table)) return false;
     if (table[CONFIG_MODEL] == MODEL_XT || table[CONFIG_MODEL] == MODEL_PC) return false;
     return (table[CONFIG_FEATURE1] & FEATURE_SECOND_PIC) != 0;
 }
 
-void drain_card()
-{
+void drain_card() {
     std::uint16_t status = libraryPort + MPU_STATUS_OFFSET;
     for (int i = 0; i < DRAIN_READS; ++i) {
         if ((read_port(status) & MPU_STATUS_NOTHING_WAITING) != 0) break;
         read_port(libraryPort + MPU_DATA_OFFSET);
     }
-    while (mpu_get() != -1) {
-    }
+    while (mpu_get() != -1) {}
 }

@@ -10,8 +10,7 @@ constexpr unsigned LAST_BASE = 0xFFFE;  // base + 1 must still be a port
 
 bool needs_revision(int version) { return version == ROLAND_VERSION; }
 
-CardKind identify_card(int version, int revision)
-{
+CardKind identify_card(int version, int revision) {
     if (version == ROLAND_VERSION)
         return revision >= VANTOR_FIRST_REVISION ? CardKind::vantor : CardKind::roland;
     if (version == MUSIC_QUEST_VERSION) return CardKind::musicQuest;
@@ -19,8 +18,7 @@ CardKind identify_card(int version, int revision)
     return CardKind::unknown;
 }
 
-const char* card_name(CardKind kind)
-{
+const char* card_name(CardKind kind) {
     switch (kind) {
     case CardKind::roland: return "Roland MPU interface";
     case CardKind::vantor: return "ARVELIN VANTOR card";
@@ -31,8 +29,7 @@ const char* card_name(CardKind kind)
     return nullptr;
 }
 
-std::uint16_t parse_address(const char* text)
-{
+std::uint16_t parse_address(const char* text) {
     if (text == nullptr) return 0;
     const char* p = text;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
@@ -40,10 +37,14 @@ std::uint16_t parse_address(const char* text)
     bool anyDigit = false;
     for (;; ++p) {
         int digit;
-        if (*p >= '0' && *p <= '9') digit = *p - '0';
-        else if (*p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
-        else if (*p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
-        else break;
+        if (*p >= '0' && *p <= '9')
+            digit = *p - '0';
+        else if (*p >= 'a' && *p <= 'f')
+            digit = *p - 'a' + 10;
+        else if (*p >= 'A' && *p <= 'F')
+            digit = *p - 'A' + 10;
+        else
+            break;
         anyDigit = true;
         value = value * 16 + static_cast<unsigned>(digit);
         if (value > LAST_BASE) return 0;  // also stops the sum from growing without bound
@@ -51,8 +52,7 @@ std::uint16_t parse_address(const char* text)
     return anyDigit ? static_cast<std::uint16_t>(value) : 0;
 }
 
-IrqFields irq_report_fields(std::uint8_t masterMask, std::uint8_t slaveMask, bool hasSlave)
-{
+IrqFields irq_report_fields(std::uint8_t masterMask, std::uint8_t slaveMask, bool hasSlave) {
     static const char* const NAMES[6] = {"2", "3", "4", "5", "6", "7"};
     IrqFields fields{};
     for (int line = 2; line <= 7; ++line) {

@@ -4,7 +4,13 @@
 #include <array>
 #include <cstdint>
 
-enum class CardKind { unknown, roland, vantor, musicQuest, cms };
+enum class CardKind {
+    unknown,
+    roland,
+    vantor,
+    musicQuest,
+    cms
+};
 
 // Only a version of 0x15 needs the revision: Roland's own interface and the VANTOR both
 // answer 0x15, and the VANTOR alone answers a revision of 0x10 or above.

@@ -6,23 +6,24 @@
 
 // ---- state shared by the steps ------------------------------------------------------------------
 extern std::uint16_t cardAddress;  // the VANTOR with a working interrupt; 0 until found
-extern std::uint16_t libraryPort;  // where the driver library last pointed (the clean-up end uses it)
-extern bool testFailed;            // set by any test that fails; read by the verdict
+extern std::uint16_t
+    libraryPort;         // where the driver library last pointed (the clean-up end uses it)
+extern bool testFailed;  // set by any test that fails; read by the verdict
 
 // ---- screens and keys (screen.cpp) ----------------------------------------------------------------
 inline constexpr int KEY_ESC = 0x1B;
 void print_title();
-void new_screen();                      // clears the screen and prints the title
-void prompt(const char* text);          // continue prompt: ESC ends with the clean-up
-bool ask(const char* question);         // yes/no with echo: y or Y is yes
+void new_screen();               // clears the screen and prints the title
+void prompt(const char* text);   // continue prompt: ESC ends with the clean-up
+bool ask(const char* question);  // yes/no with echo: y or Y is yes
 void erase_prompt_line();
 bool key_ready();
-int read_key();                         // one key without echo; an extended key counts once
+int read_key();  // one key without echo; an extended key counts once
 
 // ---- card access outside the library (card_io.cpp) --------------------------------------------
 std::uint8_t read_port(std::uint16_t port);  // with interrupts off for the single read
 bool has_second_pic();
-void drain_card();                           // the card's waiting bytes, then the ring
+void drain_card();  // the card's waiting bytes, then the ring
 
 // ---- ways out (ending.cpp); both exit with status 0 --------------------------------------------
 [[noreturn]] void quick_end();
@@ -30,7 +31,7 @@ void drain_card();                           // the card's waiting bytes, then t
 
 // ---- the first half: finding the card (detect.cpp) ---------------------------------------------
 void print_irq_report();
-bool probe(std::uint16_t base);   // is this the VANTOR with a working interrupt?
+bool probe(std::uint16_t base);  // is this the VANTOR with a working interrupt?
 void search_cards();
 
 // ---- the wiring diagrams (diagrams.cpp) ---------------------------------------------------------
@@ -39,9 +40,9 @@ void print_keyboard_and_module_diagram();  // its last line carries the continue
 void print_keyboard_diagram();
 
 // ---- the test steps ----------------------------------------------------------------------------
-void test_continuity();      // continuity.cpp
-void test_metronome();       // metronome.cpp
-void test_uart_timer();      // uart_timer.cpp
-void warn_extra_interrupts();  // uart_timer.cpp
-void test_record_and_play(); // record_play.cpp
+void test_continuity();            // continuity.cpp
+void test_metronome();             // metronome.cpp
+void test_uart_timer();            // uart_timer.cpp
+void warn_extra_interrupts();      // uart_timer.cpp
+void test_record_and_play();       // record_play.cpp
 [[noreturn]] void show_verdict();  // verdict.cpp

@@ -13,8 +13,7 @@ namespace {
 constexpr int EMPTY_TRIES = 257;
 
 // The byte that came back, 0 when none did; -1 when a key ended the test meanwhile.
-int receive_echo()
-{
+int receive_echo() {
     for (int empty = 0;;) {
         int byte = mpu_get();
         if (byte >= 0) return byte;
@@ -27,8 +26,7 @@ int receive_echo()
 }
 }  // namespace
 
-void test_continuity()
-{
+void test_continuity() {
     new_screen();
     con_puts("Now ready to test VANTOR MIDI IN and MIDI OUT continuity.  Please connect a\n");
     con_puts("MIDI cable directly from the MIDI OUT jack to the MIDI IN jack of the VANTOR.\n\n");
@@ -57,7 +55,8 @@ void test_continuity()
     mpu_cmd(MPU_CMD_RESET);
 
     if (continuityFailed)
-        con_puts("\n\nContinuity failed!  Please check your connections and run the diagnostics again.\n");
+        con_puts("\n\nContinuity failed!  Please check your connections and run the diagnostics "
+                 "again.\n");
     else
         con_puts("\n\nContinuity OK!\n");
     prompt("\n\nPress any key to continue, ESC to abort.");

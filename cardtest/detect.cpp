@@ -21,8 +21,7 @@ constexpr std::uint16_t CANDIDATES[] = {0x200, 0x210, 0x220, 0x230, 0x240, 0x250
 constexpr std::uint8_t STATUS_IDLE = 0xBF;
 constexpr std::uint8_t STATUS_BYTE_WAITING = 0x3F;
 
-void report_found(CardKind kind, std::uint16_t base, int irq)
-{
+void report_found(CardKind kind, std::uint16_t base, int irq) {
     const char* name = card_name(kind);
     if (irq != 0) {
         con_printf("\nFound! -- %s at address %X, interrupt %d.\n", name, base, irq);
@@ -33,30 +32,28 @@ void report_found(CardKind kind, std::uint16_t base, int irq)
         con_puts("\nPlease check the switch settings on your interface card.");
     } else if (kind == CardKind::vantor) {
         con_puts("\n");
-        con_puts("\nPlease check the switch settings on your interface card and run the diagnostics\n");
+        con_puts(
+            "\nPlease check the switch settings on your interface card and run the diagnostics\n");
         con_puts("again.\n\n\n\nExiting diagnostics");
         cleanup_end();
     }
 }
 
-bool looks_like_card(std::uint16_t base)
-{
+bool looks_like_card(std::uint16_t base) {
     std::uint16_t status = base + MPU_STATUS_OFFSET;
     // The second read catches a card that had a byte waiting on the first.
     return read_port(status) == STATUS_IDLE || read_port(status) == STATUS_BYTE_WAITING;
 }
 }  // namespace
 
-void print_irq_report()
-{
+void print_irq_report() {
     IrqFields fields = irq_report_fields(read_port(MASTER_MASK_PORT), read_port(SLAVE_MASK_PORT),
                                          has_second_pic());
     con_printf("Interrupts currently in use:  %s    %s    %s    %s    %s    %s\n\n\n\n", fields[0],
                fields[1], fields[2], fields[3], fields[4], fields[5]);
 }
 
-bool probe(std::uint16_t base)
-{
+bool probe(std::uint16_t base) {
     int irq = mpu_init(base);
     if (irq != -2) libraryPort = base;  // the library keeps the address even without an answer
     if (irq < 0) return false;
@@ -81,8 +78,7 @@ bool probe(std::uint16_t base)
     return false;
 }
 
-void search_cards()
-{
+void search_cards() {
     for (std::uint16_t base : CANDIDATES) {
         if (looks_like_card(base)) probe(base);
     }

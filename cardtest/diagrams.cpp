@@ -58,8 +58,7 @@ constexpr Glyph GLYPHS[] = {
     {U'█', 0xDB}, {U'▌', 0xDD}, {U'▐', 0xDE}, {U'░', 0xB0}, {U'▬', 0x16},
 };
 
-std::uint8_t cp437_code(char32_t codePoint)
-{
+std::uint8_t cp437_code(char32_t codePoint) {
     if (codePoint < 0x80) return static_cast<std::uint8_t>(codePoint);
     for (const Glyph& glyph : GLYPHS)
         if (glyph.codePoint == codePoint) return glyph.code;
@@ -67,31 +66,36 @@ std::uint8_t cp437_code(char32_t codePoint)
 }
 
 // Decodes the UTF-8 of one line (only the well-formed sequences written above occur).
-void print_line(const char* line)
-{
+void print_line(const char* line) {
     const auto* p = reinterpret_cast<const unsigned char*>(line);
     while (*p != 0) {
         char32_t codePoint = *p;
         int more = 0;
-        if (*p >= 0xF0) { codePoint = *p & 0x07; more = 3; }
-        else if (*p >= 0xE0) { codePoint = *p & 0x0F; more = 2; }
-        else if (*p >= 0xC0) { codePoint = *p & 0x1F; more = 1; }
+        if (*p >= 0xF0) {
+            codePoint = *p & 0x07;
+            more = 3;
+        } else if (*p >= 0xE0) {
+            codePoint = *p & 0x0F;
+            more = 2;
+        } else if (*p >= 0xC0) {
+            codePoint = *p & 0x1F;
+            more = 1;
+        }
         ++p;
-        for (; more > 0 && (*p & 0xC0) == 0x80; --more, ++p) codePoint = (codePoint << 6) | (*p & 0x3F);
+        for (; more > 0 && (*p & 0xC0) == 0x80; --more, ++p)
+            codePoint = (codePoint << 6) | (*p & 0x3F);
         con_putc(cp437_code(codePoint));
     }
     con_putc('\n');
 }
 
 template <std::size_t N>
-void print_diagram(const char* const (&lines)[N])
-{
+void print_diagram(const char* const (&lines)[N]) {
     for (const char* line : lines) print_line(line);
 }
 }  // namespace
 
-void print_loop_cable_diagram()
-{
+void print_loop_cable_diagram() {
     print_diagram(LOOP_CABLE);
     con_puts("\n\n");
 }

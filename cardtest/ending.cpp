@@ -7,8 +7,7 @@
 
 void quick_end() { dos_exit(0); }
 
-void cleanup_end()
-{
+void cleanup_end() {
     // UART mode stops whatever the card was playing, recording or clicking, so that what it
     // still holds can be emptied before the reset.
     mpu_cmd(MPU_CMD_UART_MODE);

@@ -9,8 +9,7 @@
 #include "mpudrv/mpudrv.h"
 
 namespace {
-void print_introduction()
-{
+void print_introduction() {
     con_puts("This is the ARVELIN diagnostic utility for the VANTOR MIDI interface card.  It\n");
     con_puts("will automatically detect the address and interrupt your card is set at, test\n");
     con_puts("the MIDI OUT and MIDI IN continuity, test the metronome out, and test the UART\n");
@@ -29,15 +28,13 @@ void print_introduction()
     con_puts(STARS);
 }
 
-void say_not_found()
-{
+void say_not_found() {
     con_puts("\n\nNo ARVELIN VANTOR card found.  Exiting diagnostics.\n\n\n");
     quick_end();
 }
 }  // namespace
 
-int dos_main(int argc, char* argv[])
-{
+int dos_main(int argc, char* argv[]) {
     con_clear_screen();
     if (argc > 1) cardAddress = parse_address(argv[1]);
 

@@ -14,8 +14,7 @@ constexpr int REVISION_NEEDS_CLOCK = 0x10;
 constexpr std::uint8_t MIDI_START = 0x02;  // start/stop bits 0-1 = 10: MIDI start alone
 }  // namespace
 
-void test_metronome()
-{
+void test_metronome() {
     new_screen();
     con_puts("Now ready to test metronome output.  Please connect an audio cable from the\n");
     con_puts("metronome output on the VANTOR to an amplifier.\n");
@@ -36,7 +35,8 @@ void test_metronome()
         con_puts("\n\nMetronome OK!\n\n\n\n");
     } else {
         testFailed = true;
-        con_puts("\n\nMetronome failed!  Please check your connections and run the diagnostics again.\n\n\n\n");
+        con_puts("\n\nMetronome failed!  Please check your connections and run the diagnostics "
+                 "again.\n\n\n\n");
     }
     prompt("Press any key to continue, ESC to abort.");
 }

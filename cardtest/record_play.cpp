@@ -13,7 +13,7 @@
 
 namespace {
 constexpr int RING_CLEAR_READS = 256;
-constexpr unsigned SETTLE_MS = 500;       // lets the card finish what it sends after a stop
+constexpr unsigned SETTLE_MS = 500;  // lets the card finish what it sends after a stop
 constexpr unsigned CLOSING_POLL_MS = 100;
 // The card sends its closing 0xFC as soon as recording stops; three seconds is ample and
 // keeps a card that never sends it from hanging the test.
@@ -26,21 +26,20 @@ constexpr int CLOCKS_PER_MEASURE = 8;
 // Taken from the heap once, when the first run starts, and kept until the program ends.
 std::unique_ptr<std::uint8_t[]> recordBytes;
 
-void command_with_data(std::uint8_t command, std::uint8_t data)
-{
+void command_with_data(std::uint8_t command, std::uint8_t data) {
     mpu_cmd(command);
     mpu_put(data);
 }
 
-int measure_of(unsigned clockCount) { return static_cast<int>(clockCount / CLOCKS_PER_MEASURE) + 1; }
-int beat_of(unsigned clockCount)
-{
+int measure_of(unsigned clockCount) {
+    return static_cast<int>(clockCount / CLOCKS_PER_MEASURE) + 1;
+}
+int beat_of(unsigned clockCount) {
     return static_cast<int>((clockCount % CLOCKS_PER_MEASURE) / CLOCKS_PER_BEAT) + 1;
 }
 
 // Keyboard only: the card's thru would sound every note twice on the keyboard's own module.
-void offer_thru_off()
-{
+void offer_thru_off() {
     new_screen();
     mpu_cmd(MPU_CMD_RESET);
     mpu_cmd(MPU_CMD_ALL_THRU_OFF);
@@ -53,8 +52,7 @@ void offer_thru_off()
     }
 }
 
-void record(RecordBuffer& take)
-{
+void record(RecordBuffer& take) {
     for (int i = 0; i < RING_CLEAR_READS; ++i) mpu_get();
     command_with_data(MPU_CMD_CLOCKS_PER_BEAT, 0x18);
     command_with_data(MPU_CMD_BEATS_PER_MEASURE, 0x04);
@@ -70,7 +68,8 @@ void record(RecordBuffer& take)
         int byte = mpu_get();
         if (byte < 0) continue;
         if (byte == MPU_MSG_CLOCK_TO_HOST) {
-            con_printf("Recording measure %d, beat %d.\r", measure_of(clockCount), beat_of(clockCount));
+            con_printf("Recording measure %d, beat %d.\r", measure_of(clockCount),
+                       beat_of(clockCount));
             clockCount = (clockCount + 1) & 0xFFFF;
         } else {
             record_append(take, static_cast<std::uint8_t>(byte));
@@ -99,8 +98,7 @@ void record(RecordBuffer& take)
     mpu_cmd(MPU_CMD_THRU_OFF);
 }
 
-void play(const RecordBuffer& take)
-{
+void play(const RecordBuffer& take) {
     command_with_data(MPU_CMD_CLOCK_TO_HOST_RATE, 0xF0);
     command_with_data(MPU_CMD_ACTIVE_TRACKS, 0x01);
     mpu_cmd(MPU_CMD_CLEAR_PLAY_COUNTERS);
@@ -115,7 +113,8 @@ void play(const RecordBuffer& take)
         int byte = mpu_get();
         if (byte < 0) continue;
         if (byte != TRACK1_REQUEST) {
-            con_printf("Playing back measure %d, beat %d.\r", measure_of(clockCount), beat_of(clockCount));
+            con_printf("Playing back measure %d, beat %d.\r", measure_of(clockCount),
+                       beat_of(clockCount));
             clockCount = (clockCount + 1) & 0xFFFF;
             continue;
         }
@@ -127,13 +126,11 @@ void play(const RecordBuffer& take)
     mpu_cmd(MPU_CMD_CLOCK_TO_HOST_OFF);
     mpu_cmd(MPU_CMD_START_PLAY);
     con_delay_ms(SETTLE_MS);
-    while (mpu_get() != -1) {
-    }
+    while (mpu_get() != -1) {}
     mpu_cmd(MPU_CMD_RESET);
 }
 
-void run_record_and_play()
-{
+void run_record_and_play() {
     new_screen();
     prompt("Press any key to start recording.");
     con_puts("\rPress any key to stop recording. \n\n");
@@ -167,15 +164,15 @@ void run_record_and_play()
         con_puts("\n\nRecord and playback OK!\n\n\n\n");
     } else {
         testFailed = true;
-        con_puts("\n\n\nRecord and playback failed!\nPlease check your connections and IRQ/interrupt "
-                 "settings.  You may need to\nselect a different IRQ/interrupt.\n\n\n\n");
+        con_puts(
+            "\n\n\nRecord and playback failed!\nPlease check your connections and IRQ/interrupt "
+            "settings.  You may need to\nselect a different IRQ/interrupt.\n\n\n\n");
     }
     prompt("Press any key to continue, ESC to abort.");
 }
 }  // namespace
 
-void test_record_and_play()
-{
+void test_record_and_play() {
     new_screen();
     con_puts("Now ready to test RECORD and PLAY.\n\n");
     if (!ask("\nDo you have a MIDI synthesizer? (Y/N):")) {

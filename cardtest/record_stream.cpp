@@ -9,8 +9,7 @@ bool is_timing_byte(std::uint8_t byte) { return byte < 0xF0; }
 
 void put(PlayAnswer& answer, std::uint8_t byte) { answer.bytes[answer.count++] = byte; }
 
-PlayAnswer end_of_track(std::uint8_t timing)
-{
+PlayAnswer end_of_track(std::uint8_t timing) {
     PlayAnswer answer;
     put(answer, timing);
     put(answer, ALL_END);
@@ -19,15 +18,13 @@ PlayAnswer end_of_track(std::uint8_t timing)
 }
 }  // namespace
 
-int status_data_count(std::uint8_t status)
-{
+int status_data_count(std::uint8_t status) {
     if (status >= 0xF0) return 0;
     if (status >= 0xC0 && status <= 0xDF) return 1;
     return 2;
 }
 
-void record_append(RecordBuffer& record, std::uint8_t byte)
-{
+void record_append(RecordBuffer& record, std::uint8_t byte) {
     if (record.full) return;
     if (record.length >= STORE_LIMIT) {
         // The event being stored cannot be finished: drop it so the stream stays whole.
@@ -66,8 +63,7 @@ void record_append(RecordBuffer& record, std::uint8_t byte)
     record.eventStart = record.length;
 }
 
-void record_close(RecordBuffer& record)
-{
+void record_close(RecordBuffer& record) {
     if (record.closedAt != 0 && record.closedAt == record.length) return;
     record.length = record.eventStart;
     record.bytes[record.length++] = 0x00;
@@ -76,8 +72,7 @@ void record_close(RecordBuffer& record)
     record.expect = RecordBuffer::Expect::event;
 }
 
-PlayAnswer play_next(const std::uint8_t* stream, std::uint16_t length, PlayCursor& cursor)
-{
+PlayAnswer play_next(const std::uint8_t* stream, std::uint16_t length, PlayCursor& cursor) {
     std::uint16_t at = cursor.position;
     if (at >= length) return end_of_track(0x00);
     if (stream[at] == TIMING_OVERFLOW) {

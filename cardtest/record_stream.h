@@ -25,7 +25,11 @@ struct RecordBuffer {
     bool full = false;
     // Where the last complete event ends, and what the event being stored still needs.
     std::uint16_t eventStart = 0;
-    enum class Expect : std::uint8_t { event, message, data } expect = Expect::event;
+    enum class Expect : std::uint8_t {
+        event,
+        message,
+        data
+    } expect = Expect::event;
     int dataLeft = 0;
     int runningCount = 0;        // data bytes of the last status byte stored
     std::uint16_t closedAt = 0;  // length just after a stored timing byte + 0xFC, 0 = none

@@ -9,16 +9,14 @@ constexpr const char* MAKER_NOTICE = "Copyright (C) ARVELIN, all rights reserved
 
 void print_title() { con_printf("%s  %s\n\n\n", TITLE, MAKER_NOTICE); }
 
-void new_screen()
-{
+void new_screen() {
     con_clear_screen();
     print_title();
 }
 
 bool key_ready() { return con_kbhit(); }
 
-int read_key()
-{
+int read_key() {
     int key = con_getch();
     // Arrows and function keys come as 0 and a scan code; take both so the scan code cannot
     // answer the next prompt.
@@ -26,8 +24,7 @@ int read_key()
     return key;
 }
 
-void prompt(const char* text)
-{
+void prompt(const char* text) {
     con_puts(text);
     if (read_key() == KEY_ESC) {
         con_clear_screen();
@@ -35,8 +32,7 @@ void prompt(const char* text)
     }
 }
 
-bool ask(const char* question)
-{
+bool ask(const char* question) {
     con_puts(question);
     int key = con_getche();
     if (key == 0) {

@@ -15,14 +15,12 @@ constexpr int TIMER_TICK = 0xFF;
 constexpr std::uint8_t TIMER_START[] = {0xF0, 0x7D, 0x00, 0x41, 0x56, 0x01, 0x7F, 0x3F, 0x00, 0xF7};
 constexpr std::uint8_t TIMER_STOP[] = {0xF0, 0x7D, 0x00, 0x41, 0x56, 0x01, 0x00, 0x00, 0x00, 0xF7};
 
-void send_message(const std::uint8_t (&message)[10])
-{
+void send_message(const std::uint8_t (&message)[10]) {
     for (std::uint8_t byte : message) mpu_put(byte);
 }
 
 // Waits for the next tick; false when a key came first (the key is left waiting).
-bool wait_for_tick()
-{
+bool wait_for_tick() {
     for (;;) {
         if (key_ready()) return false;
         if (mpu_get() == TIMER_TICK) return true;
@@ -30,8 +28,7 @@ bool wait_for_tick()
 }
 }  // namespace
 
-void test_uart_timer()
-{
+void test_uart_timer() {
     new_screen();
     con_puts("Now ready to test UART mode timer.\n");
     prompt("\n\n\n\nPress any key to continue, ESC to abort.");
@@ -66,8 +63,7 @@ void test_uart_timer()
     prompt("\n\n\n\nPress any key to continue, ESC to abort.");
 }
 
-void warn_extra_interrupts()
-{
+void warn_extra_interrupts() {
     unsigned extra = mpu_extra_irqs;
     if (extra == 0) return;
     new_screen();

@@ -6,11 +6,11 @@ namespace {
 constexpr const char* SUPPORT_PHONE = "(800) 555-0147";
 }  // namespace
 
-void show_verdict()
-{
+void show_verdict() {
     new_screen();
     if (testFailed) {
-        con_puts("The VANTOR did not pass all tests!  This may be caused by interrupt or address\n");
+        con_puts(
+            "The VANTOR did not pass all tests!  This may be caused by interrupt or address\n");
         con_puts("conflicts.  Try changing your interrupt or address settings and run the\n");
         con_puts("diagnostic again.  If you are still experiencing problems, please contact the\n");
         con_printf("ARVELIN Tech Support hotline at %s.\n\n\n\n", SUPPORT_PHONE);

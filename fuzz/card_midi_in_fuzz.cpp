@@ -42,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t byte = input.ConsumeIntegral<std::uint8_t>();
         int count = 1;
         switch (input.ConsumeIntegralInRange<int>(0, 3)) {
-        case 0: count = static_cast<int>(InFramer::EXCLUSIVE_LIMIT) - 3 + input.ConsumeIntegralInRange<int>(0, 5); break;
+        case 0:
+            count = static_cast<int>(InFramer::EXCLUSIVE_LIMIT) - 3 +
+                    input.ConsumeIntegralInRange<int>(0, 5);
+            break;
         case 1: count = input.ConsumeIntegralInRange<int>(1, 300); break;
         default: break;
         }
@@ -65,16 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         std::vector<std::uint8_t> message;
         switch (m.kind) {
-        case InMessage::Kind::none:
-            continue;
-        case InMessage::Kind::realTime:
-            fail("a real-time message from another byte", i);
+        case InMessage::Kind::none: continue;
+        case InMessage::Kind::realTime: fail("a real-time message from another byte", i);
         case InMessage::Kind::exclusive:
             message = m.exclusive;
             if (message.size() < 2 || message.front() != 0xF0 || message.back() != 0xF7)
                 fail("System Exclusive without its F0 and F7", i);
             // The bound counts the F0 and the data; the F7 comes on top.
-            if (message.size() > InFramer::EXCLUSIVE_LIMIT) fail("System Exclusive over the bound", i);
+            if (message.size() > InFramer::EXCLUSIVE_LIMIT)
+                fail("System Exclusive over the bound", i);
             for (std::size_t k = 1; k + 1 < message.size(); ++k)
                 if (message[k] >= 0x80) fail("status byte inside System Exclusive", i);
             break;
@@ -82,8 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case InMessage::Kind::common: {
             const std::uint8_t status = m.bytes[0];
             const bool channel = status >= 0x80 && status <= 0xEF;
-            if (channel != (m.kind == InMessage::Kind::channel)) fail("channel and common mixed up", i);
-            if (data_count(status) < 0 || m.length != 1 + data_count(status)) fail("message not of its status's length", i);
+            if (channel != (m.kind == InMessage::Kind::channel))
+                fail("channel and common mixed up", i);
+            if (data_count(status) < 0 || m.length != 1 + data_count(status))
+                fail("message not of its status's length", i);
             message.assign(m.bytes.begin(), m.bytes.begin() + m.length);
             for (std::size_t k = 1; k < message.size(); ++k)
                 if (message[k] >= 0x80) fail("status byte as data", i);

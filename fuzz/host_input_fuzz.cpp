@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Scheduler scheduler;
     CardIn card;
     bool woken = false;  // the host has woken the machine since its last sync
-    HostInputFeed feed(scheduler, card, [](Nanos monotonic) { return monotonic - HOST_AHEAD; }, [&] { woken = true; });
+    HostInputFeed feed(
+        scheduler, card, [](Nanos monotonic) { return monotonic - HOST_AHEAD; },
+        [&] { woken = true; });
 
     std::vector<Pushed> pushed;
     Nanos now = 0;
@@ -65,10 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (input.remaining_bytes() > 0) {
         switch (input.ConsumeIntegralInRange<int>(0, 2)) {
         case 0: {  // a batch from the host thread; stamps may lag behind or run ahead a little
-            auto batch = input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(1, 3000));
+            auto batch = input.ConsumeBytes<std::uint8_t>(
+                input.ConsumeIntegralInRange<std::size_t>(1, 3000));
             // A dump of many kilobytes, more than the queues hold.
             if (input.ConsumeBool() && !batch.empty())
-                batch.resize(input.ConsumeIntegralInRange<std::size_t>(1, 3 * HostInputFeed::QUEUE_SIZE), batch.back());
+                batch.resize(
+                    input.ConsumeIntegralInRange<std::size_t>(1, 3 * HostInputFeed::QUEUE_SIZE),
+                    batch.back());
             hostClock += input.ConsumeIntegralInRange<Nanos>(0, 20 * NS_PER_MS);
             const Nanos stamp = hostClock - input.ConsumeIntegralInRange<Nanos>(0, 10 * NS_PER_MS);
             feed.host_bytes(batch.data(), batch.size(), stamp);
@@ -77,23 +82,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 1:  // the machine runs on, or comes back after seconds (a stopped process)
-            run_machine(now + (input.ConsumeBool() ? input.ConsumeIntegralInRange<Nanos>(0, 30 * NS_PER_MS)
-                                                   : input.ConsumeIntegralInRange<Nanos>(0, 5 * NS_PER_S)));
+            run_machine(now + (input.ConsumeBool()
+                                   ? input.ConsumeIntegralInRange<Nanos>(0, 30 * NS_PER_MS)
+                                   : input.ConsumeIntegralInRange<Nanos>(0, 5 * NS_PER_S)));
             break;
         default:  // a timer of the feed's own comes due
-            if (scheduler.next_due() != NEVER && scheduler.next_due() >= now) run_machine(scheduler.next_due());
+            if (scheduler.next_due() != NEVER && scheduler.next_due() >= now)
+                run_machine(scheduler.next_due());
             break;
         }
     }
     // The host is quiet and the program waits for a key: the machine wakes only when woken
     // and for its timers, and in the end everything queued reaches the card.
     if (woken) run_machine(now);
-    for (int round = 0; round < 100000 && scheduler.next_due() != NEVER; ++round) run_machine(std::max(now, scheduler.next_due()));
+    for (int round = 0; round < 100000 && scheduler.next_due() != NEVER; ++round)
+        run_machine(std::max(now, scheduler.next_due()));
     const std::size_t delivered = card.got.size();
     run_machine(now + NS_PER_MS);
-    if (scheduler.next_due() != NEVER || card.got.size() != delivered) fail("bytes left waiting for a wake-up", card.got.size());
+    if (scheduler.next_due() != NEVER || card.got.size() != delivered)
+        fail("bytes left waiting for a wake-up", card.got.size());
 
-    if (card.got.size() + feed.dropped() != pushed.size()) fail("bytes neither delivered nor counted dropped", card.got.size());
+    if (card.got.size() + feed.dropped() != pushed.size())
+        fail("bytes neither delivered nor counted dropped", card.got.size());
     // In order: what came through is what was pushed, with the dropped ones left out.
     std::size_t p = 0;
     Nanos last = 0;

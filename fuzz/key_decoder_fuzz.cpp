@@ -25,7 +25,10 @@ namespace {
 }
 
 // Scan codes of the main keyboard's letter keys, as the US layout has them.
-bool letter_scan(int scan) { return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32); }
+bool letter_scan(int scan) {
+    return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
+           (scan >= 0x2C && scan <= 0x32);
+}
 
 // A key word INT 16h function 0 can return on a US PC/AT keyboard (and the enhanced
 // keyboard's F11 and F12).
@@ -36,9 +39,11 @@ bool valid_key_word(std::uint16_t word) {
     if (ascii == 0) {
         // Extended keys: Shift-Tab, Alt with a letter or [, F1-F10 in their four forms, the
         // cursor block, Alt with the top row, F11, F12.
-        return scan == 0x0F || letter_scan(scan) || scan == 0x1A || (scan >= 0x3B && scan <= 0x44) ||
-               (scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4E) || (scan >= 0x54 && scan <= 0x71) ||
-               (scan >= 0x78 && scan <= 0x83) || scan == 0x85 || scan == 0x86;
+        return scan == 0x0F || letter_scan(scan) || scan == 0x1A ||
+               (scan >= 0x3B && scan <= 0x44) ||
+               (scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4E) ||
+               (scan >= 0x54 && scan <= 0x71) || (scan >= 0x78 && scan <= 0x83) || scan == 0x85 ||
+               scan == 0x86;
     }
     if (ascii >= 0x80) return false;
     if (ascii >= 0x01 && ascii <= 0x1A && letter_scan(scan)) {
@@ -47,8 +52,8 @@ bool valid_key_word(std::uint16_t word) {
         return letter && (*letter >> 8) == scan;
     }
     // The keypad's own keys with their characters.
-    if (word == keys::KP_PLUS || word == keys::KP_MINUS || word == KEY_KP_STAR || word == KEY_KP_SLASH ||
-        word == 0x532E)
+    if (word == keys::KP_PLUS || word == keys::KP_MINUS || word == KEY_KP_STAR ||
+        word == KEY_KP_SLASH || word == 0x532E)
         return true;
     if (ascii >= '0' && ascii <= '9' && scan >= 0x47 && scan <= 0x52) return true;
     // Everything else is a character key as typed.
@@ -85,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Pending bytes wait for the rest of their sequence at most the delay after the last
         // byte came.
         const Nanos deadline = decoder.deadline();
-        if (deadline != NEVER && deadline > lastFed + KeyDecoder::ESC_DELAY) fail("pending bytes decided late", 0);
+        if (deadline != NEVER && deadline > lastFed + KeyDecoder::ESC_DELAY)
+            fail("pending bytes decided late", 0);
         // A program that is busy takes no keys for a while, and the queue fills.
         if (input.ConsumeBool()) take_keys(decoder, keys);
         if (decoder.waiting() > KeyDecoder::MAX_WAITING) fail("queue past its bound", 0);
@@ -114,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::size_t k = 0;
             for (std::size_t e = 0; e < expected.size() && k < keys.size(); ++e)
                 if (expected[e] == keys[k]) ++k;
-            if (k != keys.size()) fail("a full queue gave keys that were not typed, or out of order", 0);
+            if (k != keys.size())
+                fail("a full queue gave keys that were not typed, or out of order", 0);
             if (keys.size() < std::min<std::size_t>(expected.size(), KeyDecoder::MAX_WAITING))
                 fail("a full queue kept fewer keys than it holds", 0);
         }

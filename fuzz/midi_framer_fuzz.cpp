@@ -20,7 +20,8 @@ namespace {
 
 [[noreturn]] void fail(const char* what, const std::vector<std::uint8_t>& message) {
     std::fprintf(stderr, "midi framer: %s:", what);
-    for (std::size_t i = 0; i < message.size() && i < 16; ++i) std::fprintf(stderr, " %02X", message[i]);
+    for (std::size_t i = 0; i < message.size() && i < 16; ++i)
+        std::fprintf(stderr, " %02X", message[i]);
     std::fprintf(stderr, "%s\n", message.size() > 16 ? " ..." : "");
     abort();
 }
@@ -57,7 +58,7 @@ void check_valid(const std::vector<std::uint8_t>& m) {
 struct Wire {
     std::vector<std::uint8_t> bytes;  // the wire without its real-time bytes
     std::vector<Nanos> starts;
-    std::size_t matched = 0;          // bytes before this are accounted for
+    std::size_t matched = 0;  // bytes before this are accounted for
 };
 
 // Finds the message in the wire by its stamp (every wire byte has a time of its own), past
@@ -124,22 +125,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 1: {  // the byte many times over: long System Exclusive bodies, over its bound too
             // Counts near the bound are what matter, so they are picked often.
-            const int nearBound = static_cast<int>(MidiFramer::SYSEX_MAX) - 4 + input.ConsumeIntegralInRange<int>(0, 6);
-            const int count = input.ConsumeBool() ? nearBound : input.ConsumeIntegralInRange<int>(1, 5000);
+            const int nearBound = static_cast<int>(MidiFramer::SYSEX_MAX) - 4 +
+                                  input.ConsumeIntegralInRange<int>(0, 6);
+            const int count =
+                input.ConsumeBool() ? nearBound : input.ConsumeIntegralInRange<int>(1, 5000);
             for (int k = 0; k < count; ++k) feed(byte);
             break;
         }
-        default:
-            feed(byte);
-            break;
+        default: feed(byte); break;
         }
     }
     // A tune request ends whatever was left half collected and is a message of its own.
     feed(0xF6);
 
     if (handedOn + framer.dropped() != fed) {
-        std::fprintf(stderr, "midi framer: %zu bytes fed, %zu handed on, %zu counted dropped\n", fed, handedOn,
-                     framer.dropped());
+        std::fprintf(stderr, "midi framer: %zu bytes fed, %zu handed on, %zu counted dropped\n",
+                     fed, handedOn, framer.dropped());
         abort();
     }
     return 0;

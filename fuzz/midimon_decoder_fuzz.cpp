@@ -60,9 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memset(text, 'x', sizeof text);
         // A data byte that is the last one its kept status waits for completes a message,
         // which always gets a line of its own.
-        const bool completes = byte < 0x80 && !decoder.inSysex && decoder.needed != 0 && decoder.count == decoder.needed;
+        const bool completes = byte < 0x80 && !decoder.inSysex && decoder.needed != 0 &&
+                               decoder.count == decoder.needed;
         const int length = decode_byte(decoder, byte, text);
-        if (completes && (length == 0 || text[length - 1] != '\n')) fail("a whole message without its line", byte);
+        if (completes && (length == 0 || text[length - 1] != '\n'))
+            fail("a whole message without its line", byte);
         check_text(text, length, byte);
         check_state(decoder, byte);
         if (byte == 0xF0) sysex = true;
@@ -72,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (sysex && byte < 0x80) {
             char expected[8];
             std::snprintf(expected, sizeof expected, "%02X  ", byte);
-            if (std::strcmp(text, expected) != 0) fail("System Exclusive data not shown as hex", byte);
+            if (std::strcmp(text, expected) != 0)
+                fail("System Exclusive data not shown as hex", byte);
         }
     }
     return 0;

@@ -84,7 +84,8 @@ void check_take() {
         if (n == MARK_MEASURE_END) {
             // The record loop stops a take by this flag: a mark that came with the write index
             // past the full mark must have set it.
-            if (i > RECORD_FULL_MARK && !engine.recordFull) fail("measure end past the full mark left the take going", i);
+            if (i > RECORD_FULL_MARK && !engine.recordFull)
+                fail("measure end past the full mark left the take going", i);
             ++measureEnds;
             i += 2;
         } else if (n == MARK_OVERFLOW) {
@@ -100,8 +101,10 @@ void check_take() {
         }
         if (i > end) fail("an item reaches past the data end", i);
     }
-    if (measureEnds != song.measureNow[RECORD_SLOT] - 1) fail("measure counter differs from the marks", end);
-    if (recorder_take_cut() && !engine.recordFull) fail("a take cut at the buffer's end is not marked full", end);
+    if (measureEnds != song.measureNow[RECORD_SLOT] - 1)
+        fail("measure counter differs from the marks", end);
+    if (recorder_take_cut() && !engine.recordFull)
+        fail("a take cut at the buffer's end is not marked full", end);
 }
 
 // What record_take does before the card starts (and again for a retake).
@@ -138,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.clockCountdown = 0;
     // Old contents behind the empty tracks' data ends, which must stay as they are.
     for (int t = 1; t < SLOT_COUNT; ++t)
-        for (int i = 2; i < STREAM_SIZE; ++i) song.trackStream[t][i] = static_cast<std::uint8_t>(0x55 + t);
+        for (int i = 2; i < STREAM_SIZE; ++i)
+            song.trackStream[t][i] = static_cast<std::uint8_t>(0x55 + t);
     before = outside_record_buffer();
     start_take();
 

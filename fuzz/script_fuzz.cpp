@@ -26,7 +26,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        lines.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos
+                                                                         : end - start));
         if (end == std::string_view::npos) return lines;
         start = end + 1;
     }
@@ -61,13 +62,16 @@ void check_machine(const MachineConfig& c) {
     if (c.cards.empty()) fail("a machine without a card", 0);
     for (std::size_t i = 0; i < c.cards.size(); ++i) {
         const CardConfig& card = c.cards[i];
-        if (card.irq < 0 || card.irq == 1 || card.irq > 7) fail("card on a line the bus does not have", 0);
+        if (card.irq < 0 || card.irq == 1 || card.irq > 7)
+            fail("card on a line the bus does not have", 0);
         if (card.port > 0xFFFE) fail("card's ports past the top of the port space", 0);
         for (std::size_t k = 0; k < i; ++k)
-            if (card.port < c.cards[k].port + 2 && c.cards[k].port < card.port + 2) fail("two cards share a port", 0);
+            if (card.port < c.cards[k].port + 2 && c.cards[k].port < card.port + 2)
+                fail("two cards share a port", 0);
     }
     for (const IrqNoiseConfig& noise : c.irqNoise)
-        if (noise.irq < 2 || noise.irq > 7 || noise.every <= 0) fail("interrupt noise that cannot run", 0);
+        if (noise.irq < 2 || noise.irq > 7 || noise.every <= 0)
+            fail("interrupt noise that cannot run", 0);
     if (c.limit <= 0) fail("a limit that ends the run before it starts", 0);
 }
 
@@ -76,15 +80,18 @@ void check_script(const Script& script, const std::vector<std::string_view>& lin
     Nanos last = 0;
     int lastLine = 0;
     for (const ScriptEvent& e : script.events) {
-        if (e.line <= lastLine || e.line > static_cast<int>(lines.size())) fail("events out of line order", e.line);
+        if (e.line <= lastLine || e.line > static_cast<int>(lines.size()))
+            fail("events out of line order", e.line);
         lastLine = e.line;
         if (e.at < last) fail("time decreases", e.line);
         last = e.at;
         const auto words = words_of(lines[static_cast<std::size_t>(e.line - 1)]);
-        if (words.size() < 3 || words[0] != "at") fail("an event from a line that is no timed statement", e.line);
+        if (words.size() < 3 || words[0] != "at")
+            fail("an event from a line that is no timed statement", e.line);
         if (!plain_decimal(words[1])) fail("a time that is not a decimal number was taken", e.line);
         if (parse_milliseconds(words[1]) != e.at) fail("event time is not its line's", e.line);
-        if (e.kind == ScriptEvent::Kind::midi && e.bytes.empty()) fail("midi event without bytes", e.line);
+        if (e.kind == ScriptEvent::Kind::midi && e.bytes.empty())
+            fail("midi event without bytes", e.line);
         for (std::uint16_t key : e.keys)
             if (key == 0) fail("a key word no key gives", e.line);
     }
@@ -101,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_script(*script, lines);
         return 0;
     }
-    if (error.line < 1 || error.line > static_cast<int>(lines.size())) fail("error outside the text", error.line);
+    if (error.line < 1 || error.line > static_cast<int>(lines.size()))
+        fail("error outside the text", error.line);
     if (error.message.empty()) fail("error without a message", error.line);
     // The error is at the first line that is wrong: the lines before it make a valid script.
     std::size_t cut = 0;

@@ -21,7 +21,8 @@ constexpr int T = 1;  // the track that plays
 std::vector<std::uint8_t> sent;
 
 [[noreturn]] void fail(const char* what, int request) {
-    std::fprintf(stderr, "track player: %s (request %d, read index %d)\n", what, request, song.streamPos[T]);
+    std::fprintf(stderr, "track player: %s (request %d, read index %d)\n", what, request,
+                 song.streamPos[T]);
     abort();
 }
 
@@ -33,9 +34,7 @@ int build_stream(FuzzedDataProvider& input, std::vector<std::uint8_t>& stream) {
     auto timing = [&] { return input.ConsumeIntegralInRange<std::uint8_t>(0, MAX_TIMING_BYTE); };
     while (input.remaining_bytes() > 0 && stream.size() + 4 + 2 <= STREAM_SIZE) {
         switch (input.ConsumeIntegralInRange<int>(0, 4)) {
-        case 0:
-            stream.push_back(MARK_OVERFLOW);
-            break;
+        case 0: stream.push_back(MARK_OVERFLOW); break;
         case 1:
             stream.push_back(timing());
             stream.push_back(MARK_MEASURE_END);
@@ -49,7 +48,8 @@ int build_stream(FuzzedDataProvider& input, std::vector<std::uint8_t>& stream) {
             const auto status = input.ConsumeIntegralInRange<std::uint8_t>(0x80, 0xEF);
             stream.push_back(timing());
             stream.push_back(status);
-            for (int k = 0; k < data_count(status); ++k) stream.push_back(input.ConsumeIntegralInRange<std::uint8_t>(0, 0x7F));
+            for (int k = 0; k < data_count(status); ++k)
+                stream.push_back(input.ConsumeIntegralInRange<std::uint8_t>(0, 0x7F));
             break;
         }
         }
@@ -97,32 +97,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t* item = song.trackStream[T] + at - 1;
         sent.clear();
         play_track(T);
-        if (song.streamPos[T] < 1 || song.streamPos[T] > song.streamLength[T]) fail("read index left the stream", r);
+        if (song.streamPos[T] < 1 || song.streamPos[T] > song.streamLength[T])
+            fail("read index left the stream", r);
         if (sent.empty()) fail("nothing handed to the card", r);
         if (sent.size() == 1) {
-            if (sent[0] != MARK_OVERFLOW || item[0] != MARK_OVERFLOW) fail("a lone byte that is no overflow", r);
+            if (sent[0] != MARK_OVERFLOW || item[0] != MARK_OVERFLOW)
+                fail("a lone byte that is no overflow", r);
             continue;
         }
-        if (sent[0] > MAX_TIMING_BYTE || sent[0] != item[0]) fail("the item's timing byte not handed on", r);
+        if (sent[0] > MAX_TIMING_BYTE || sent[0] != item[0])
+            fail("the item's timing byte not handed on", r);
         const std::uint8_t what = sent[1];
         if (what == MARK_DATA_END) {
             if (sent.size() != 2) fail("data end with more after it", r);
             if (loops) fail("a looping track reached its end", r);
-            if (song.streamPos[T] != song.streamLength[T]) fail("data end does not rest on its 0xFC", r);
+            if (song.streamPos[T] != song.streamLength[T])
+                fail("data end does not rest on its 0xFC", r);
             break;
         }
         if (what == MARK_MEASURE_END || what == MARK_OVERFLOW) {
             if (sent.size() != 2) fail("mark with more after it", r);
             // While a take records, the tracks' measure ends go as no-operations.
-            if (what == MARK_MEASURE_END && engine.recordMode) fail("a measure end played into a take", r);
+            if (what == MARK_MEASURE_END && engine.recordMode)
+                fail("a measure end played into a take", r);
             continue;
         }
         if (what < 0x80 || what > 0xEF) fail("no channel status after the timing byte", r);
-        if (sent.size() != static_cast<std::size_t>(2 + data_count(what))) fail("message not whole", r);
+        if (sent.size() != static_cast<std::size_t>(2 + data_count(what)))
+            fail("message not whole", r);
         for (std::size_t k = 2; k < sent.size(); ++k)
             if (sent[k] >= 0x80) fail("status byte as data", r);
-        if (song.channelizeOn[T] && (what & 0x0F) != (song.channel[T] & 0x0F)) fail("channelized track off its channel", r);
-        if ((what & 0xF0) == 0x90 && item[3] > 0 && sent[3] == 0) fail("a note-on turned into a note-off", r);
+        if (song.channelizeOn[T] && (what & 0x0F) != (song.channel[T] & 0x0F))
+            fail("channelized track off its channel", r);
+        if ((what & 0xF0) == 0x90 && item[3] > 0 && sent[3] == 0)
+            fail("a note-on turned into a note-off", r);
     }
     return 0;
 }

@@ -23,7 +23,8 @@ JackPeer::JackPeer(const std::string& name) : name_(name) {
     out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     click_ = jack_port_register(client_, "click", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (out_ == nullptr || in_ == nullptr || click_ == nullptr || jack_set_process_callback(client_, &JackPeer::process, this) != 0 ||
+    if (out_ == nullptr || in_ == nullptr || click_ == nullptr ||
+        jack_set_process_callback(client_, &JackPeer::process, this) != 0 ||
         jack_activate(client_) != 0) {
         jack_client_close(client_);
         client_ = nullptr;
@@ -37,7 +38,9 @@ JackPeer::~JackPeer() {
     }
 }
 
-int JackPeer::process(jack_nframes_t frames, void* self) { return static_cast<JackPeer*>(self)->on_process(frames); }
+int JackPeer::process(jack_nframes_t frames, void* self) {
+    return static_cast<JackPeer*>(self)->on_process(frames);
+}
 
 int JackPeer::on_process(jack_nframes_t frames) {
     const std::int64_t periodStart = jack_last_frame_time(client_);
@@ -60,14 +63,17 @@ int JackPeer::on_process(jack_nframes_t frames) {
         for (jack_nframes_t i = 0; i < count; ++i) {
             jack_midi_event_t event{};
             if (jack_midi_event_get(&event, buffer, i) != 0) continue;
-            incoming_.push_back(
-                {periodStart + event.time, std::vector<std::uint8_t>(event.buffer, event.buffer + event.size), click});
+            incoming_.push_back({periodStart + event.time,
+                                 std::vector<std::uint8_t>(event.buffer, event.buffer + event.size),
+                                 click});
         }
     }
     return 0;
 }
 
-std::int64_t JackPeer::send(const std::vector<std::uint8_t>& message) { return send_burst({message}); }
+std::int64_t JackPeer::send(const std::vector<std::uint8_t>& message) {
+    return send_burst({message});
+}
 
 std::int64_t JackPeer::send_burst(const std::vector<std::vector<std::uint8_t>>& messages) {
     if (messages.empty()) return -1;
@@ -94,10 +100,13 @@ std::vector<PeerEvent> JackPeer::received() {
 }
 
 std::int64_t JackPeer::usecs_of(std::int64_t frame) const {
-    return client_ != nullptr ? static_cast<std::int64_t>(jack_frames_to_time(client_, static_cast<jack_nframes_t>(frame))) : 0;
+    return client_ != nullptr ? static_cast<std::int64_t>(jack_frames_to_time(
+                                    client_, static_cast<jack_nframes_t>(frame)))
+                              : 0;
 }
 
-bool JackPeer::wait_until_connected(const std::string& from, const std::string& to, int timeoutMs) const {
+bool JackPeer::wait_until_connected(const std::string& from, const std::string& to,
+                                    int timeoutMs) const {
     if (client_ == nullptr) return false;
     for (int waited = 0; waited < timeoutMs; waited += 20) {
         jack_port_t* port = jack_port_by_name(client_, from.c_str());
@@ -107,6 +116,8 @@ bool JackPeer::wait_until_connected(const std::string& from, const std::string& 
     return false;
 }
 
-std::int64_t JackPeer::frames_now() const { return client_ != nullptr ? jack_frame_time(client_) : 0; }
+std::int64_t JackPeer::frames_now() const {
+    return client_ != nullptr ? jack_frame_time(client_) : 0;
+}
 
 }  // namespace vantor::testing

@@ -15,7 +15,7 @@ namespace vantor::testing {
 struct PeerEvent {
     std::int64_t frame = 0;  // the server's frame time of the event
     std::vector<std::uint8_t> bytes;
-    bool click = false;      // came in on the metronome input, not the MIDI input
+    bool click = false;  // came in on the metronome input, not the MIDI input
 };
 
 class JackPeer {

@@ -42,7 +42,7 @@ TEST(MidimonOverJack, LinesOnTheTerminalAndTheSameBytesBackOut) {
         std::this_thread::sleep_for(300ms);
 
         const std::vector<std::vector<std::uint8_t>> sent = {
-            {0x90, 0x3C, 0x40}, {0x80, 0x3C, 0x00}, {0xB0, 0x07, 0x64}, {0xC2, 0x05},
+            {0x90, 0x3C, 0x40}, {0x80, 0x3C, 0x00},       {0xB0, 0x07, 0x64}, {0xC2, 0x05},
             {0xE0, 0x00, 0x40}, {0xF0, 0x7E, 0x01, 0xF7}, {0x99, 0x24, 0x7F},
         };
         for (const auto& message : sent) {
@@ -63,7 +63,8 @@ TEST(MidimonOverJack, LinesOnTheTerminalAndTheSameBytesBackOut) {
         };
         std::size_t from = monitorStart;
         for (const char* line : lines) {
-            ASSERT_TRUE(midimon.wait_for(line, 3s, from)) << "missing: " << line << "\n" << midimon.output().substr(monitorStart);
+            ASSERT_TRUE(midimon.wait_for(line, 3s, from)) << "missing: " << line << "\n"
+                                                          << midimon.output().substr(monitorStart);
             from = midimon.output().find(line, from) + 1;
         }
 
@@ -84,8 +85,10 @@ TEST(MidimonOverJack, LinesOnTheTerminalAndTheSameBytesBackOut) {
         midimon.type("q");
         const int status = midimon.wait_exit(5s);
         ASSERT_NE(status, -1) << "midimon did not end on a key";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << midimon.output();
-        EXPECT_TRUE(same_terminal_modes(midimon.modes(), midimon.modes_at_start(), difference)) << difference;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n"
+                                                                   << midimon.output();
+        EXPECT_TRUE(same_terminal_modes(midimon.modes(), midimon.modes_at_start(), difference))
+            << difference;
     }
     // The program, the server and its shared memory are gone with the run.
     EXPECT_EQ(leftovers(serverName, pids), "");
@@ -119,7 +122,8 @@ TEST(MidimonOverJack, ABurstOfNotesIsShownAndEchoedWhole) {
         for (int i = 0; i < 300; ++i) {
             const auto channel = static_cast<std::uint8_t>(i % 16);
             const auto note = static_cast<std::uint8_t>(24 + i % 96);
-            burst.push_back({static_cast<std::uint8_t>(0x90 | channel), note, static_cast<std::uint8_t>(1 + i % 127)});
+            burst.push_back({static_cast<std::uint8_t>(0x90 | channel), note,
+                             static_cast<std::uint8_t>(1 + i % 127)});
         }
         ASSERT_GE(peer.send_burst(burst), 0);
 
@@ -129,14 +133,18 @@ TEST(MidimonOverJack, ABurstOfNotesIsShownAndEchoedWhole) {
             echoed = peer.received();
         }
         ASSERT_EQ(echoed.size(), burst.size());
-        for (std::size_t i = 0; i < burst.size(); ++i) ASSERT_EQ(echoed[i].bytes, burst[i]) << "message " << i;
+        for (std::size_t i = 0; i < burst.size(); ++i)
+            ASSERT_EQ(echoed[i].bytes, burst[i]) << "message " << i;
 
         // The last note's line, and as many Note On lines as notes.
-        ASSERT_TRUE(midimon.wait_for("Note On            Channel 12    Note      35    Velocity  46", 10s, monitorStart));
+        ASSERT_TRUE(midimon.wait_for(
+            "Note On            Channel 12    Note      35    Velocity  46", 10s, monitorStart));
         std::this_thread::sleep_for(200ms);
         const std::string shown = midimon.output().substr(monitorStart);
         std::size_t lines = 0;
-        for (std::size_t at = shown.find("Note On "); at != std::string::npos; at = shown.find("Note On ", at + 1)) ++lines;
+        for (std::size_t at = shown.find("Note On "); at != std::string::npos;
+             at = shown.find("Note On ", at + 1))
+            ++lines;
         EXPECT_EQ(lines, burst.size());
 
         midimon.type("q");

@@ -11,7 +11,9 @@
 
 namespace vantor::testing {
 
-std::string program_path(const std::string& name) { return std::string(VANTOR_BIN_DIR) + "/" + name; }
+std::string program_path(const std::string& name) {
+    return std::string(VANTOR_BIN_DIR) + "/" + name;
+}
 
 std::map<std::string, std::string> jack_program_env(const JackPeer& peer, bool clicks) {
     return {
@@ -25,7 +27,8 @@ std::map<std::string, std::string> jack_program_env(const JackPeer& peer, bool c
 }
 
 TempFolder::TempFolder(const std::string& what) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("vantor-" + what + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("vantor-" + what + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 
@@ -48,7 +51,8 @@ std::string leftovers(const std::string& server, const std::vector<pid_t>& pids)
         std::string line;
         if (pid <= 0 || !std::getline(stat, line)) continue;
         const std::size_t close = line.rfind(')');
-        std::istringstream rest(close == std::string::npos ? std::string() : line.substr(close + 1));
+        std::istringstream rest(close == std::string::npos ? std::string()
+                                                           : line.substr(close + 1));
         std::string state;
         pid_t parent = 0;
         rest >> state >> parent;

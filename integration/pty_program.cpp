@@ -102,7 +102,8 @@ void PtyProgram::type(const std::string& bytes) {
     [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
 }
 
-bool PtyProgram::wait_for(const std::string& text, std::chrono::milliseconds timeout, std::size_t from) {
+bool PtyProgram::wait_for(const std::string& text, std::chrono::milliseconds timeout,
+                          std::size_t from) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] {
         return output_.find(text, from) != std::string::npos || closed_;

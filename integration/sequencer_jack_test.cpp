@@ -22,13 +22,16 @@ namespace {
 
 using Message = std::vector<std::uint8_t>;
 
-bool is_note(const PeerEvent& e) { return !e.click && !e.bytes.empty() && (e.bytes[0] & 0xE0) == 0x80; }
+bool is_note(const PeerEvent& e) {
+    return !e.click && !e.bytes.empty() && (e.bytes[0] & 0xE0) == 0x80;
+}
 
 // The metronome's clicks: their note-ons.
 std::vector<PeerEvent> clicks_of(const std::vector<PeerEvent>& events) {
     std::vector<PeerEvent> clicks;
     for (const auto& e : events)
-        if (e.click && e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0) clicks.push_back(e);
+        if (e.click && e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0)
+            clicks.push_back(e);
     return clicks;
 }
 
@@ -57,10 +60,12 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
         ASSERT_TRUE(peer.up()) << "JACK status " << peer.open_status();
         TempFolder folder("sequencer");
 
-        PtyProgram sequencer(program_path("sequencer"), {}, jack_program_env(peer, true), folder.path());
+        PtyProgram sequencer(program_path("sequencer"), {}, jack_program_env(peer, true),
+                             folder.path());
         ASSERT_TRUE(sequencer.started());
         pids.push_back(sequencer.pid());
-        ASSERT_TRUE(peer.wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 10000)) << sequencer.output();
+        ASSERT_TRUE(peer.wait_until_connected(peer.out_name(), "VANTOR:VANTOR MIDI IN", 10000))
+            << sequencer.output();
         ASSERT_TRUE(peer.wait_until_connected("VANTOR:VANTOR MIDI OUT", peer.in_name(), 5000));
         // The main screen is up when its function-key line is drawn ("F1" is highlighted, so
         // only the rest of the word arrives in one piece); give the drawing a moment to finish.
@@ -69,7 +74,8 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
 
         std::size_t mark = sequencer.output().size();
         sequencer.type("r");
-        ASSERT_TRUE(sequencer.wait_for("RECORD READY", 5s, mark)) << sequencer.output().substr(mark);
+        ASSERT_TRUE(sequencer.wait_for("RECORD READY", 5s, mark))
+            << sequencer.output().substr(mark);
         mark = sequencer.output().size();
         sequencer.type(" ");
         // One measure of count-down (4/4 at 100 beats a minute: 2.4 s), then the card records.
@@ -78,8 +84,8 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
 
         // A little tune with uneven gaps, inside the first measure.
         const std::vector<std::pair<Message, int>> tune = {
-            {{0x90, 60, 100}, 0},  {{0x80, 60, 0}, 250}, {{0x90, 64, 90}, 410},
-            {{0x80, 64, 0}, 700},  {{0x90, 67, 80}, 900}, {{0x80, 67, 0}, 1350},
+            {{0x90, 60, 100}, 0}, {{0x80, 60, 0}, 250},  {{0x90, 64, 90}, 410},
+            {{0x80, 64, 0}, 700}, {{0x90, 67, 80}, 900}, {{0x80, 67, 0}, 1350},
         };
         std::vector<std::int64_t> sentFrames;
         const auto start = std::chrono::steady_clock::now();
@@ -92,7 +98,8 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
         mark = sequencer.output().size();
         sequencer.type(" ");
         // The take stops at the end of the measure and asks where to save it.
-        ASSERT_TRUE(sequencer.wait_for("SAVE RECORDING", 8s, mark)) << sequencer.output().substr(mark);
+        ASSERT_TRUE(sequencer.wait_for("SAVE RECORDING", 8s, mark))
+            << sequencer.output().substr(mark);
         sequencer.type("1");
         std::this_thread::sleep_for(500ms);
 
@@ -104,14 +111,16 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
         for (std::size_t i = 0; i < clicks.size(); ++i) {
             EXPECT_EQ(clicks[i].bytes, (Message{0x99, 77, 96})) << "click " << i;
             if (i > 0) {
-                EXPECT_NEAR(ms_between(peer, clicks[i - 1].frame, clicks[i].frame), 600.0, 3.0) << "click " << i;
+                EXPECT_NEAR(ms_between(peer, clicks[i - 1].frame, clicks[i].frame), 600.0, 3.0)
+                    << "click " << i;
             }
         }
         // MIDI thru is on in a new song: the card passed the notes on while it recorded them.
         const std::size_t beforePlay = peer.received().size();
         const auto thru = notes_after(peer.received(), 0);
         ASSERT_EQ(thru.size(), tune.size());
-        for (std::size_t i = 0; i < tune.size(); ++i) EXPECT_EQ(thru[i].bytes, tune[i].first) << "thru " << i;
+        for (std::size_t i = 0; i < tune.size(); ++i)
+            EXPECT_EQ(thru[i].bytes, tune[i].first) << "thru " << i;
 
         sequencer.type("p");
         std::vector<PeerEvent> played;
@@ -131,7 +140,9 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
             const double recorded = ms_between(peer, sentFrames[0], sentFrames[i]);
             const double playedMs = ms_between(peer, played[0].frame, played[i].frame);
             EXPECT_NEAR(playedMs, recorded, toleranceMs) << "note " << i;
-            if (std::getenv("VANTOR_SHOW_TIMES")) std::printf("note %zu: played in at %.3f ms, out at %.3f ms\n", i, recorded, playedMs);
+            if (std::getenv("VANTOR_SHOW_TIMES"))
+                std::printf("note %zu: played in at %.3f ms, out at %.3f ms\n", i, recorded,
+                            playedMs);
         }
 
         // Playback ends by itself at the track's end, with nothing played twice; then Esc
@@ -147,7 +158,8 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
         ASSERT_NE(status, -1) << "the sequencer did not quit";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         std::string difference;
-        EXPECT_TRUE(same_terminal_modes(sequencer.modes(), sequencer.modes_at_start(), difference)) << difference;
+        EXPECT_TRUE(same_terminal_modes(sequencer.modes(), sequencer.modes_at_start(), difference))
+            << difference;
     }
     // The program, the server and its shared memory are gone with the run.
     EXPECT_EQ(leftovers(serverName, pids), "");

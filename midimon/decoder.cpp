@@ -21,36 +21,41 @@ int format_message(const MidiDecoder& d, char (&text)[DECODER_TEXT_SIZE]) {
     const int channel = (status & 0x0F) + 1;  // users count channels from 1
     switch (status >> 4) {
     case 0x8:
-        return std::snprintf(text, sizeof text, "Note Off           Channel %2d    Note     %3d    Velocity %3d\n",
+        return std::snprintf(text, sizeof text,
+                             "Note Off           Channel %2d    Note     %3d    Velocity %3d\n",
                              channel, d1, d2);
     case 0x9:  // velocity 0 stays a Note On: the monitor shows what came, not what it means
-        return std::snprintf(text, sizeof text, "Note On            Channel %2d    Note     %3d    Velocity %3d\n",
+        return std::snprintf(text, sizeof text,
+                             "Note On            Channel %2d    Note     %3d    Velocity %3d\n",
                              channel, d1, d2);
     case 0xA:
-        return std::snprintf(text, sizeof text, "Poly Aftertouch    Channel %2d    Note     %3d    Pressure %3d\n",
+        return std::snprintf(text, sizeof text,
+                             "Poly Aftertouch    Channel %2d    Note     %3d    Pressure %3d\n",
                              channel, d1, d2);
     case 0xB:
-        return std::snprintf(text, sizeof text, "Controller         Channel %2d    Type     %3d    Value    %3d\n",
+        return std::snprintf(text, sizeof text,
+                             "Controller         Channel %2d    Type     %3d    Value    %3d\n",
                              channel, d1, d2);
     case 0xC:
-        return std::snprintf(text, sizeof text, "Program            Channel %2d    Number   %3d\n", channel, d1);
+        return std::snprintf(text, sizeof text, "Program            Channel %2d    Number   %3d\n",
+                             channel, d1);
     case 0xD:
-        return std::snprintf(text, sizeof text, "Mono Aftertouch    Channel %2d    Pressure %3d\n", channel, d1);
+        return std::snprintf(text, sizeof text, "Mono Aftertouch    Channel %2d    Pressure %3d\n",
+                             channel, d1);
     case 0xE:  // 14 bits, least significant 7 first, centred on 0
-        return std::snprintf(text, sizeof text, "Pitch Bend         Channel %2d    Amount %5d\n", channel,
-                             d2 * 128 + d1 - 8192);
-    default:
-        break;
+        return std::snprintf(text, sizeof text, "Pitch Bend         Channel %2d    Amount %5d\n",
+                             channel, d2 * 128 + d1 - 8192);
+    default: break;
     }
     switch (status) {
     case 0xF1:
-        return std::snprintf(text, sizeof text, "MIDI time code, Type %d, Data %2X\n", d1 >> 4, d1 & 0x0F);
+        return std::snprintf(text, sizeof text, "MIDI time code, Type %d, Data %2X\n", d1 >> 4,
+                             d1 & 0x0F);
     case 0xF2:
-        return std::snprintf(text, sizeof text, "Song position pointer at %d beats\n", d2 * 128 + d1);
-    case 0xF3:
-        return std::snprintf(text, sizeof text, "Song select, number %d\n", d1);
-    default:
-        return 0;  // no other status is ever kept
+        return std::snprintf(text, sizeof text, "Song position pointer at %d beats\n",
+                             d2 * 128 + d1);
+    case 0xF3: return std::snprintf(text, sizeof text, "Song select, number %d\n", d1);
+    default: return 0;  // no other status is ever kept
     }
 }
 
@@ -73,29 +78,18 @@ int decode_data(MidiDecoder& d, std::uint8_t byte, char (&text)[DECODER_TEXT_SIZ
 
 int decode_system(MidiDecoder& d, std::uint8_t byte, char (&text)[DECODER_TEXT_SIZE]) {
     switch (byte) {
-    case 0xF0:
-        d.inSysex = true;
-        return put_text(text, "System Exclusive\n");
+    case 0xF0: d.inSysex = true; return put_text(text, "System Exclusive\n");
     case 0xF1:
-    case 0xF3:
-        keep_status(d, byte, 1);
-        return 0;
-    case 0xF2:
-        keep_status(d, byte, 2);
-        return 0;
-    case 0xF7:
-        d.inSysex = false;
-        return put_text(text, "\nEnd of Exclusive\n");
+    case 0xF3: keep_status(d, byte, 1); return 0;
+    case 0xF2: keep_status(d, byte, 2); return 0;
+    case 0xF7: d.inSysex = false; return put_text(text, "\nEnd of Exclusive\n");
     case 0xF8:
         // A carriage return only: the text blinks in place at the start of the line.
         d.clockShown = !d.clockShown;
         return put_text(text, d.clockShown ? "MIDI CLOCK    \r" : BLINK_BLANK);
-    case 0xFA:
-        return put_text(text, "MIDI Start    \n");
-    case 0xFB:
-        return put_text(text, "MIDI Continue \n");
-    case 0xFC:
-        return put_text(text, "MIDI Stop     \n");
+    case 0xFA: return put_text(text, "MIDI Start    \n");
+    case 0xFB: return put_text(text, "MIDI Continue \n");
+    case 0xFC: return put_text(text, "MIDI Stop     \n");
     case 0xFE:
         d.sensingShown = !d.sensingShown;
         return put_text(text, d.sensingShown ? "ACTIVE SENSING\r" : BLINK_BLANK);

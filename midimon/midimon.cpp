@@ -42,7 +42,8 @@ void monitor() {
 int dos_main(int argc, char* argv[]) {
     std::uint16_t port = MPU_DEFAULT_BASE;
     if (argc > 1 && !parse_port_address(argv[argc - 1], &port)) {
-        con_printf("usage: midimon [address]   (the card's port in hexadecimal, 330 when none is given)\n");
+        con_printf("usage: midimon [address]   (the card's port in hexadecimal, 330 when none is "
+                   "given)\n");
         return EXIT_USAGE;
     }
 
@@ -61,7 +62,8 @@ int dos_main(int argc, char* argv[]) {
 
     const int revision = mpu_cmd(MPU_CMD_REQUEST_REVISION);
     const int version = mpu_cmd(MPU_CMD_REQUEST_VERSION);
-    con_printf("\nMPU-401 version is %x, revision %x.\n\n", shown_answer(version), shown_answer(revision));
+    con_printf("\nMPU-401 version is %x, revision %x.\n\n", shown_answer(version),
+               shown_answer(revision));
 
     con_printf("\nHit any key to view MIDI IN . . .");
     discard_key();

@@ -10,7 +10,7 @@ inline constexpr std::uint16_t MPU_DATA_OFFSET = 0;       // data port: the base
 inline constexpr std::uint16_t MPU_STATUS_OFFSET = 1;     // status (read) / command (write)
 
 // ---- status bits (only these two mean anything; the others read back as ones) -------------------
-inline constexpr std::uint8_t MPU_STATUS_CANNOT_TAKE = 0x40;  // set: do not write a byte now
+inline constexpr std::uint8_t MPU_STATUS_CANNOT_TAKE = 0x40;      // set: do not write a byte now
 inline constexpr std::uint8_t MPU_STATUS_NOTHING_WAITING = 0x80;  // set: no byte to read
 
 // ---- bytes from the card ------------------------------------------------------------------------
@@ -35,8 +35,8 @@ inline constexpr std::uint8_t MPU_CMD_REQUEST_REVISION = 0xAD;
 
 // Start/stop: the MIDI real-time message sent in bits 0-1 (1 stop, 2 start, 3 continue), play
 // in bits 2-3 and record in bits 4-5 (1 stop, 2 start; record 0 with play 2 = standby).
-inline constexpr std::uint8_t MPU_CMD_MIDI_START_ONLY = 0x02;     // the card's clock runs, no play
-inline constexpr std::uint8_t MPU_CMD_STOP_PLAY_QUIETLY = 0x04;   // no MIDI Stop sent
+inline constexpr std::uint8_t MPU_CMD_MIDI_START_ONLY = 0x02;    // the card's clock runs, no play
+inline constexpr std::uint8_t MPU_CMD_STOP_PLAY_QUIETLY = 0x04;  // no MIDI Stop sent
 inline constexpr std::uint8_t MPU_CMD_STOP_PLAY = 0x05;
 inline constexpr std::uint8_t MPU_CMD_START_PLAY = 0x0A;
 inline constexpr std::uint8_t MPU_CMD_CONTINUE_PLAY = 0x0B;
@@ -68,9 +68,9 @@ inline constexpr std::uint8_t MPU_CMD_CLOCK_TO_HOST_OFF = 0x94;
 inline constexpr std::uint8_t MPU_CMD_CLOCK_TO_HOST_ON = 0x95;
 inline constexpr std::uint8_t MPU_CMD_CLEAR_PLAY_COUNTERS = 0xB8;
 inline constexpr std::uint8_t MPU_CMD_CLEAR_PLAY_MAP = 0xB9;
-inline constexpr std::uint8_t MPU_CMD_WANT_TO_SEND_DATA = 0xD7;  // followed by one MIDI message
-inline constexpr std::uint8_t MPU_CMD_SET_TEMPO = 0xE0;          // followed by the tempo
-inline constexpr std::uint8_t MPU_CMD_CLOCKS_PER_BEAT = 0xE4;    // followed by the count
-inline constexpr std::uint8_t MPU_CMD_BEATS_PER_MEASURE = 0xE6;  // followed by the count
-inline constexpr std::uint8_t MPU_CMD_CLOCK_TO_HOST_RATE = 0xE7; // followed by the count
-inline constexpr std::uint8_t MPU_CMD_ACTIVE_TRACKS = 0xEC;      // followed by the track mask
+inline constexpr std::uint8_t MPU_CMD_WANT_TO_SEND_DATA = 0xD7;   // followed by one MIDI message
+inline constexpr std::uint8_t MPU_CMD_SET_TEMPO = 0xE0;           // followed by the tempo
+inline constexpr std::uint8_t MPU_CMD_CLOCKS_PER_BEAT = 0xE4;     // followed by the count
+inline constexpr std::uint8_t MPU_CMD_BEATS_PER_MEASURE = 0xE6;   // followed by the count
+inline constexpr std::uint8_t MPU_CMD_CLOCK_TO_HOST_RATE = 0xE7;  // followed by the count
+inline constexpr std::uint8_t MPU_CMD_ACTIVE_TRACKS = 0xEC;       // followed by the track mask

@@ -31,7 +31,7 @@ constexpr std::uint8_t LAST_MASTER_VECTOR = 0x6F;
 constexpr int CONFIG_MODEL = 2;
 constexpr int CONFIG_FEATURE1 = 5;
 constexpr int CONFIG_TABLE_SIZE = 10;
-constexpr std::uint8_t MODEL_PC = 0xFE;     // XT-class machines report one 8259 ...
+constexpr std::uint8_t MODEL_PC = 0xFE;      // XT-class machines report one 8259 ...
 constexpr std::uint8_t MODEL_PC_XT2 = 0xFB;  // ... whatever their feature byte says
 constexpr std::uint8_t FEATURE1_SECOND_PIC = 0x40;
 
@@ -244,14 +244,19 @@ int mpu_init(std::uint16_t basePort) {
     // IRQ 0 and 1 (timer, keyboard) are always busy and never the card's; the slave's own
     // requests are not read, since an AT's IRQ 9 shows on the master as line 2.
     static constexpr IrqRoute MASTER_ROUTES[8] = {
-        {}, {},
-        {0x0A, 0x04, PIC_SPECIFIC_EOI + 2}, {0x0B, 0x08, PIC_SPECIFIC_EOI + 3},
-        {0x0C, 0x10, PIC_SPECIFIC_EOI + 4}, {0x0D, 0x20, PIC_SPECIFIC_EOI + 5},
-        {0x0E, 0x40, PIC_SPECIFIC_EOI + 6}, {0x0F, 0x80, PIC_SPECIFIC_EOI + 7},
+        {},
+        {},
+        {0x0A, 0x04, PIC_SPECIFIC_EOI + 2},
+        {0x0B, 0x08, PIC_SPECIFIC_EOI + 3},
+        {0x0C, 0x10, PIC_SPECIFIC_EOI + 4},
+        {0x0D, 0x20, PIC_SPECIFIC_EOI + 5},
+        {0x0E, 0x40, PIC_SPECIFIC_EOI + 6},
+        {0x0F, 0x80, PIC_SPECIFIC_EOI + 7},
     };
     // IRQ 9 on the slave's level 1: its vector, its mask bit on the slave, and both
     // end-of-interrupts (the slave's level 1, then the master's cascade level 2).
-    static constexpr IrqRoute SLAVE_IRQ9_ROUTE = {0x71, 0x02, ((PIC_SPECIFIC_EOI + 1) << 8) | (PIC_SPECIFIC_EOI + 2)};
+    static constexpr IrqRoute SLAVE_IRQ9_ROUTE = {
+        0x71, 0x02, ((PIC_SPECIFIC_EOI + 1) << 8) | (PIC_SPECIFIC_EOI + 2)};
 
     int irq = 0;
     for (int bit = 2; bit <= 7; ++bit) {

@@ -5,8 +5,7 @@
 #include "recorder.h"
 #include "song.h"
 
-void process_card_byte(std::uint8_t b)
-{
+void process_card_byte(std::uint8_t b) {
     if (b <= MAX_TIMING_BYTE) {
         record_timed_item(b);
     } else if (b >= 0xF0 && b <= 0xF3) {

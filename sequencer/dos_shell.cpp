@@ -11,8 +11,7 @@ constexpr const char* SHELL_PROMPT = "Type EXIT to return to VANTOR Sequencer...
 
 }  // namespace
 
-int run_command_shell()
-{
+int run_command_shell() {
     const char* comspec = dos_getenv("COMSPEC");
     if (comspec == nullptr || comspec[0] == '\0') return SHELL_NO_COMSPEC;
     DosFind find;
@@ -29,8 +28,7 @@ int run_command_shell()
     return ran;
 }
 
-void open_command_shell()
-{
+void open_command_shell() {
     static ScrSaved whole;  // the whole screen: kept off the stack
     scr_save(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, &whole);
     dos_setenv("PROMPT", SHELL_PROMPT);

@@ -21,26 +21,19 @@ MenuBox listBox;
 bool listShown = false;
 int songFileCount = 0;
 
-int cell_column(int n)
-{
-    return 5 + CELL_WIDTH * ((n - 1) / NAMES_PER_COLUMN);
-}
+int cell_column(int n) { return 5 + CELL_WIDTH * ((n - 1) / NAMES_PER_COLUMN); }
 
-int cell_row(int n)
-{
-    return 8 + (n - 1) % NAMES_PER_COLUMN;
-}
+int cell_row(int n) { return 8 + (n - 1) % NAMES_PER_COLUMN; }
 
 // The bar covers the name's cell and one column either side of its 12 characters.
-void paint_bar(int position, int foreground, int background)
-{
-    scr_write_colours(cell_column(position) - 1, cell_row(position), CELL_WIDTH, foreground, background);
+void paint_bar(int position, int foreground, int background) {
+    scr_write_colours(cell_column(position) - 1, cell_row(position), CELL_WIDTH, foreground,
+                      background);
 }
 
 }  // namespace
 
-void list_song_files(const char* title, const char* extension)
-{
+void list_song_files(const char* title, const char* extension) {
     if (!listShown) scr_save(LIST_LEFT, LIST_TOP, LIST_RIGHT, LIST_BOTTOM, &listBox.saved);
     listShown = true;
     scr_fill(LIST_LEFT, LIST_TOP, LIST_RIGHT, LIST_BOTTOM, LIST_FG, LIST_BG);
@@ -66,7 +59,8 @@ void list_song_files(const char* title, const char* extension)
     if (count > 0) {
         std::uint32_t bytes = 0;
         if (dos_free_space(song_drive() - 'A', &bytes) == DOS_OK)
-            std::snprintf(text, sizeof text, " %lu bytes free. ", static_cast<unsigned long>(bytes));
+            std::snprintf(text, sizeof text, " %lu bytes free. ",
+                          static_cast<unsigned long>(bytes));
         else
             std::snprintf(text, sizeof text, " Invalid Drive. ");
         scr_write(52, 7, text, 7, 0);
@@ -74,50 +68,34 @@ void list_song_files(const char* title, const char* extension)
     songFileCount = count;
 }
 
-void close_song_list()
-{
+void close_song_list() {
     if (!listShown) return;
     close_box(listBox);
     listShown = false;
 }
 
-bool song_list_shown()
-{
-    return listShown;
-}
+bool song_list_shown() { return listShown; }
 
-int song_file_count()
-{
-    return songFileCount;
-}
+int song_file_count() { return songFileCount; }
 
-int next_pick_position(int p, int scan, int fileCount)
-{
+int next_pick_position(int p, int scan, int fileCount) {
     switch (scan) {
-    case KEY_HOME:
-        return 1;
-    case KEY_UP:
-        return p > 1 ? p - 1 : p;
-    case KEY_PGUP:
-        return p - (p - 1) % NAMES_PER_COLUMN;
-    case KEY_LEFT:
-        return p > NAMES_PER_COLUMN ? p - NAMES_PER_COLUMN : p;
-    case KEY_RIGHT:
-        return (fileCount > NAMES_PER_COLUMN && p < 33) ? p + NAMES_PER_COLUMN : p;
-    case KEY_END:
-        return fileCount > 0 ? fileCount : p;
-    case KEY_DOWN:
-        return p < fileCount ? p + 1 : p;
+    case KEY_HOME: return 1;
+    case KEY_UP: return p > 1 ? p - 1 : p;
+    case KEY_PGUP: return p - (p - 1) % NAMES_PER_COLUMN;
+    case KEY_LEFT: return p > NAMES_PER_COLUMN ? p - NAMES_PER_COLUMN : p;
+    case KEY_RIGHT: return (fileCount > NAMES_PER_COLUMN && p < 33) ? p + NAMES_PER_COLUMN : p;
+    case KEY_END: return fileCount > 0 ? fileCount : p;
+    case KEY_DOWN: return p < fileCount ? p + 1 : p;
     case KEY_PGDN:
-        if (fileCount > NAMES_PER_COLUMN) return p < FILE_LIST_MAX ? p - (p - 1) % NAMES_PER_COLUMN + 7 : p;
+        if (fileCount > NAMES_PER_COLUMN)
+            return p < FILE_LIST_MAX ? p - (p - 1) % NAMES_PER_COLUMN + 7 : p;
         return fileCount > 0 ? fileCount : p;
-    default:
-        return p;
+    default: return p;
     }
 }
 
-bool pick_song_file(char* name)
-{
+bool pick_song_file(char* name) {
     int position = 1;
     for (;;) {
         paint_bar(position, 7, 0);
@@ -130,7 +108,8 @@ bool pick_song_file(char* name)
             // The name is what the cell shows, trailing blanks removed.
             int length = 0;
             for (int i = 0; i < NAME_WIDTH; ++i) {
-                const char c = static_cast<char>(scr_cell(cell_column(position) + i, cell_row(position)) & 0xFF);
+                const char c = static_cast<char>(
+                    scr_cell(cell_column(position) + i, cell_row(position)) & 0xFF);
                 name[i] = c;
                 if (c != ' ' && c != '\0') length = i + 1;
             }

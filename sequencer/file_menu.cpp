@@ -28,15 +28,11 @@ constexpr const char* ITEMS[] = {"New", "Open", "Save", "Path", "DOS shell", "MI
 constexpr const char* ITEM_KEYS[] = {"N", "O", "S", "P", "D", "M", "Q"};
 constexpr std::uint8_t ITEM_SCANS[] = {KEY_N, KEY_O, KEY_S, KEY_P, KEY_D, KEY_M, KEY_Q};
 
-bool is_letter(char c)
-{
-    return c >= 'A' && c <= 'Z';
-}
+bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
 
-void new_song_command()
-{
+void new_song_command() {
     MenuBox box;
     open_menu_box(box, 6, 4, 47, 7, FRAME_SINGLE, 15);
     write_prompt(8, 5, "NEW -- INITIALIZE RECORDER?  (Y/N) ", "Y/N", true);
@@ -52,8 +48,7 @@ void new_song_command()
     close_box(box);
 }
 
-void open_song()
-{
+void open_song() {
     scr_cursor_shape(SCR_CURSOR_HIDDEN);
     list_song_files("Sequencer", ".REC");
     char name[16] = {};
@@ -61,8 +56,7 @@ void open_song()
     scr_cursor_shape(SCR_CURSOR_SHOWN);
 }
 
-void apply_path_entry(const char* entry)
-{
+void apply_path_entry(const char* entry) {
     const std::size_t length = std::strlen(entry);
     char* path = song_path();
     if (length == 0) {
@@ -92,8 +86,7 @@ void apply_path_entry(const char* entry)
     }
 }
 
-void enter_path()
-{
+void enter_path() {
     MenuBox box;
     open_normal_box(box, 17, 4, 76, 9);
     scr_write(19, 6, "Enter New Path?  ", colours.normalFg, colours.normalBg);
@@ -108,11 +101,11 @@ void enter_path()
     close_box(box);
 }
 
-bool file_menu()
-{
+bool file_menu() {
     MenuBox box;
     open_menu_box(box, 4, 2, 16, 10, FRAME_SINGLE, colours.menuFg);
-    for (int i = 0; i <= LAST_ROW - FIRST_ROW; ++i) write_menu_item(ITEM_COLUMN, FIRST_ROW + i, ITEMS[i]);
+    for (int i = 0; i <= LAST_ROW - FIRST_ROW; ++i)
+        write_menu_item(ITEM_COLUMN, FIRST_ROW + i, ITEMS[i]);
     bool done = false;
     bool quit = false;
     while (!done) {
@@ -125,9 +118,7 @@ bool file_menu()
             if (scan == ITEM_SCANS[i]) fileMenuRow = FIRST_ROW + i;
         switch (scan) {
         case KEY_ESC:
-        case KEY_X:
-            done = true;
-            break;
+        case KEY_X: done = true; break;
         case KEY_N:
             new_song_command();
             done = true;
@@ -140,9 +131,7 @@ bool file_menu()
             save_song_file();
             done = true;
             break;
-        case KEY_P:
-            enter_path();
-            break;
+        case KEY_P: enter_path(); break;
         case KEY_D:
             open_command_shell();
             done = true;
@@ -157,17 +146,10 @@ bool file_menu()
                 done = true;
             }
             break;
-        case KEY_ENTER:
-            scr_push_keys(ITEM_KEYS[fileMenuRow - FIRST_ROW]);
-            break;
-        case KEY_LEFT:
-            scr_push_keys("XO");
-            break;
-        case KEY_RIGHT:
-            scr_push_keys("XT");
-            break;
-        default:
-            break;
+        case KEY_ENTER: scr_push_keys(ITEM_KEYS[fileMenuRow - FIRST_ROW]); break;
+        case KEY_LEFT: scr_push_keys("XO"); break;
+        case KEY_RIGHT: scr_push_keys("XT"); break;
+        default: break;
         }
     }
     close_song_list();

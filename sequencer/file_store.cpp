@@ -17,12 +17,12 @@ constexpr std::size_t PATH_CAPACITY = 300;
 
 // The folder part of `path` (through its last \, / or drive colon) followed by the temporary
 // name; false when the result would not fit.
-bool temporary_beside(const char* path, char* out)
-{
+bool temporary_beside(const char* path, char* out) {
     std::size_t folder = 0;
     for (std::size_t i = 0; path[i] != '\0'; ++i)
         if (path[i] == '\\' || path[i] == '/' || path[i] == ':') folder = i + 1;
-    const char* name = strcasecmp(path + folder, TEMPORARY_NAME) == 0 ? OTHER_TEMPORARY_NAME : TEMPORARY_NAME;
+    const char* name =
+        strcasecmp(path + folder, TEMPORARY_NAME) == 0 ? OTHER_TEMPORARY_NAME : TEMPORARY_NAME;
     if (folder + std::strlen(name) + 1 > PATH_CAPACITY) return false;
     std::memcpy(out, path, folder);
     std::strcpy(out + folder, name);
@@ -31,16 +31,14 @@ bool temporary_beside(const char* path, char* out)
 
 }  // namespace
 
-bool file_exists(const char* path)
-{
+bool file_exists(const char* path) {
     int handle = -1;
     if (dos_open(path, DOS_READ, &handle) != DOS_OK) return false;
     dos_close(handle);
     return true;
 }
 
-int write_whole_file(const char* path, const std::uint8_t* data, unsigned size)
-{
+int write_whole_file(const char* path, const std::uint8_t* data, unsigned size) {
     // A target that exists but cannot be written (read-only) is refused as DOS refuses to
     // truncate it, rather than replaced behind its back.
     int handle = -1;
@@ -63,8 +61,8 @@ int write_whole_file(const char* path, const std::uint8_t* data, unsigned size)
     return code;
 }
 
-int read_whole_file(const char* path, std::uint8_t* buffer, unsigned capacity, unsigned* size, bool* longer)
-{
+int read_whole_file(const char* path, std::uint8_t* buffer, unsigned capacity, unsigned* size,
+                    bool* longer) {
     *size = 0;
     *longer = false;
     int handle = -1;

@@ -11,4 +11,5 @@ bool file_exists(const char* path);
 int write_whole_file(const char* path, const std::uint8_t* data, unsigned size);
 // Reads the file into `buffer` up to `capacity` bytes; *size gets the bytes read. A file
 // longer than `capacity` reads as `capacity` bytes with *longer set. 0 or the DOS error code.
-int read_whole_file(const char* path, std::uint8_t* buffer, unsigned capacity, unsigned* size, bool* longer);
+int read_whole_file(const char* path, std::uint8_t* buffer, unsigned capacity, unsigned* size,
+                    bool* longer);

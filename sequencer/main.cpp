@@ -11,8 +11,7 @@ namespace {
 
 // Runs at the end and again from the exit chain, so a run-time error also leaves the card
 // reset and the vector restored.
-void end_routine()
-{
+void end_routine() {
     if (!card_missing()) send_command(CMD_RESET);
     remove_handler();
     scr_fill(1, 1, 80, 25, 7, 0);
@@ -24,8 +23,7 @@ void end_routine()
 
 }  // namespace
 
-int dos_main(int, char*[])
-{
+int dos_main(int, char*[]) {
     scr_cursor_shape(SCR_CURSOR_NORMAL);
     scr_cursor_shape(SCR_CURSOR_SHOWN);
 

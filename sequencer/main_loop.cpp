@@ -46,69 +46,43 @@ enum : std::uint8_t {
 
 constexpr int LAST_TRACK_ROW = FIRST_TRACK_ROW + TRACK_COUNT - 1;
 
-void show_play_hint()
-{
+void show_play_hint() {
     clear_status_line();
-    if (any_track_has_data() && active_track_mask() != 0) show_status("PLAY MODE...Press SpaceBar to Start! ");
+    if (any_track_has_data() && active_track_mask() != 0)
+        show_status("PLAY MODE...Press SpaceBar to Start! ");
 }
 
 // Pushed keys are read by the next passes of the loop as if typed.
-void push_repeated(char key)
-{
+void push_repeated(char key) {
     const int count = tableCursor.column == COLUMN_KEY ? 12 : 10;  // an octave in the Key column
     char keys[13] = {};
     for (int i = 0; i < count; ++i) keys[i] = key;
     scr_push_keys(keys);
 }
 
-void push_delete_of_cursor_row()
-{
+void push_delete_of_cursor_row() {
     const char keys[4] = {'T', 'D', static_cast<char>('0' + tableCursor.row - 12), '\0'};
     scr_push_keys(keys);
 }
 
 // Acts on one key; false when the user chose to quit.
-bool dispatch(std::uint8_t scan)
-{
+bool dispatch(std::uint8_t scan) {
     switch (scan) {
-    case SCAN_ESC:
-        return !ask_quit();
+    case SCAN_ESC: return !ask_quit();
     case SCAN_MINUS:
-    case SCAN_KEYPAD_MINUS:
-        change_value(false);
-        break;
+    case SCAN_KEYPAD_MINUS: change_value(false); break;
     case SCAN_EQUALS:
-    case SCAN_KEYPAD_PLUS:
-        change_value(true);
-        break;
-    case SCAN_R:
-        record_take();
-        break;
+    case SCAN_KEYPAD_PLUS: change_value(true); break;
+    case SCAN_R: record_take(); break;
     case SCAN_P:
-    case SCAN_SPACE:
-        play_song();
-        break;
-    case SCAN_LEFT_BRACKET:
-        push_repeated('-');
-        break;
-    case SCAN_RIGHT_BRACKET:
-        push_repeated('+');
-        break;
-    case SCAN_F1:
-        show_help();
-        break;
-    case SCAN_F2:
-        scr_push_keys("FS");
-        break;
-    case SCAN_F3:
-        scr_push_keys("FO");
-        break;
-    case SCAN_HOME:
-        tableCursor.column = COLUMN_NAME;
-        break;
-    case SCAN_END:
-        tableCursor.column = COLUMN_LOOP;
-        break;
+    case SCAN_SPACE: play_song(); break;
+    case SCAN_LEFT_BRACKET: push_repeated('-'); break;
+    case SCAN_RIGHT_BRACKET: push_repeated('+'); break;
+    case SCAN_F1: show_help(); break;
+    case SCAN_F2: scr_push_keys("FS"); break;
+    case SCAN_F3: scr_push_keys("FO"); break;
+    case SCAN_HOME: tableCursor.column = COLUMN_NAME; break;
+    case SCAN_END: tableCursor.column = COLUMN_LOOP; break;
     case SCAN_LEFT:
         if (tableCursor.column > COLUMN_NAME) --tableCursor.column;
         break;
@@ -121,26 +95,13 @@ bool dispatch(std::uint8_t scan)
     case SCAN_DOWN:
         if (tableCursor.row < LAST_TRACK_ROW) ++tableCursor.row;
         break;
-    case SCAN_PGUP:
-        tableCursor.row = FIRST_TRACK_ROW;
-        break;
-    case SCAN_PGDN:
-        tableCursor.row = LAST_TRACK_ROW;
-        break;
-    case SCAN_DEL:
-        push_delete_of_cursor_row();
-        break;
-    case SCAN_T:
-        tracks_menu();
-        break;
-    case SCAN_O:
-        options_menu();
-        break;
-    case SCAN_M:
-        midi_menu();
-        break;
-    case SCAN_F:
-        return !file_menu();
+    case SCAN_PGUP: tableCursor.row = FIRST_TRACK_ROW; break;
+    case SCAN_PGDN: tableCursor.row = LAST_TRACK_ROW; break;
+    case SCAN_DEL: push_delete_of_cursor_row(); break;
+    case SCAN_T: tracks_menu(); break;
+    case SCAN_O: options_menu(); break;
+    case SCAN_M: midi_menu(); break;
+    case SCAN_F: return !file_menu();
     case SCAN_ENTER:
         if (tableCursor.column == COLUMN_NAME) {
             name_track(tableCursor.row - 12);
@@ -156,12 +117,10 @@ bool dispatch(std::uint8_t scan)
 
 }  // namespace
 
-void change_value(bool up)
-{
+void change_value(bool up) {
     const int t = tableCursor.row - 12;
     switch (tableCursor.column) {
-    case COLUMN_NAME:
-        return;
+    case COLUMN_NAME: return;
     case COLUMN_STATUS:
         if (up) {
             song.playOn[t] = 1;
@@ -195,17 +154,13 @@ void change_value(bool up)
         }
         song.velocityOn[t] = song.velocityBy[t] != 0;
         break;
-    case COLUMN_LOOP:
-        song.loopOn[t] = up ? 1 : 0;
-        break;
-    default:
-        return;
+    case COLUMN_LOOP: song.loopOn[t] = up ? 1 : 0; break;
+    default: return;
     }
     draw_track_table();
 }
 
-bool ask_quit()
-{
+bool ask_quit() {
     ScrSaved saved;
     scr_save(6, 9, 34, 11, &saved);
     scr_fill(6, 9, 34, 11, colours.menuFg, colours.menuBg);
@@ -220,26 +175,27 @@ bool ask_quit()
     return yes;
 }
 
-void show_help()
-{
+void show_help() {
     clear_status_line();
     show_status("VANTOR Sequencer  1990-2026");
     ScrSaved saved;
     scr_save(5, 12, 76, 21, &saved);
     scr_fill(5, 12, 76, 21, colours.menuFg, colours.menuBg);
     scr_frame(5, 12, 76, 21, FRAME_DOUBLE, 15, colours.menuBg);
-    scr_write(8, 14, "Press the first letter of each menu item to choose a command.", colours.menuFg, colours.menuBg);
-    scr_write(8, 15, "Follow the directions given in the status window or pop-up menus.", colours.menuFg,
+    scr_write(8, 14, "Press the first letter of each menu item to choose a command.",
+              colours.menuFg, colours.menuBg);
+    scr_write(8, 15, "Follow the directions given in the status window or pop-up menus.",
+              colours.menuFg, colours.menuBg);
+    scr_write(8, 17, "Use the plus or minus or bracket keys to change values.", colours.menuFg,
               colours.menuBg);
-    scr_write(8, 17, "Use the plus or minus or bracket keys to change values.", colours.menuFg, colours.menuBg);
-    scr_write(8, 19, "Press <Enter> in the Name column to name a track.", colours.menuFg, colours.menuBg);
+    scr_write(8, 19, "Press <Enter> in the Name column to name a track.", colours.menuFg,
+              colours.menuBg);
     scr_goto(8, 14);
     scr_read_key();
     scr_restore(&saved);
 }
 
-void main_loop()
-{
+void main_loop() {
     draw_main_screen();
     for (;;) {
         show_play_hint();

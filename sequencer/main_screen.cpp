@@ -16,20 +16,17 @@ constexpr int FRAME_TOP = 3;
 constexpr int FRAME_BOTTOM = 24;
 constexpr int SEPARATOR_ROWS[] = {9, 11, 22};
 
-void normal_text(int column, int row, const char* text)
-{
+void normal_text(int column, int row, const char* text) {
     scr_write(column, row, text, colours.normalFg, colours.normalBg);
 }
 
 // A word in menu colours with its first `letters` characters highlighted.
-void menu_word(int column, int row, const char* text, int letters)
-{
+void menu_word(int column, int row, const char* text, int letters) {
     scr_write(column, row, text, colours.menuFg, colours.menuBg);
     scr_write_colours(column, row, letters, colours.menuHighlight, colours.menuBg);
 }
 
-void draw_frame()
-{
+void draw_frame() {
     scr_frame(1, FRAME_TOP, 80, FRAME_BOTTOM, FRAME_DOUBLE, colours.frame, colours.normalBg);
     char line[81] = {};
     for (int i = 0; i < 80; ++i) line[i] = '\xCD';
@@ -39,8 +36,7 @@ void draw_frame()
 }
 
 // "+" for a positive value, "-" otherwise, then the magnitude in 2 digits.
-void format_offset(char* out, std::size_t size, bool on, int value)
-{
+void format_offset(char* out, std::size_t size, bool on, int value) {
     if (!on) {
         std::snprintf(out, size, " --");
         return;
@@ -50,8 +46,7 @@ void format_offset(char* out, std::size_t size, bool on, int value)
 
 }  // namespace
 
-void draw_main_screen()
-{
+void draw_main_screen() {
     scr_fill(1, 1, 80, 25, colours.normalFg, colours.normalBg);
     scr_fill(1, MENU_ROW, 80, MENU_ROW, colours.menuFg, colours.menuBg);
     menu_word(6, MENU_ROW, "File", 1);
@@ -68,7 +63,8 @@ void draw_main_screen()
     normal_text(23, 7, "MEASURE:");
     normal_text(45, 7, "TEMPO:");
     normal_text(67, 7, "TIME:");
-    normal_text(3, 10, "TRACKS       Name          Status   Chan   Key   Vel   Loop   Meas   Bytes");
+    normal_text(3, 10,
+                "TRACKS       Name          Status   Chan   Key   Vel   Loop   Meas   Bytes");
 
     scr_fill(1, KEY_ROW, 80, KEY_ROW, colours.menuFg, colours.menuBg);
     menu_word(5, KEY_ROW, "F1-Help", 2);
@@ -81,21 +77,16 @@ void draw_main_screen()
     draw_status_fields();
 }
 
-void draw_mode_field()
-{
-    normal_text(52, 5, engine.recordMode ? "RECORD" : "PLAY  ");
-}
+void draw_mode_field() { normal_text(52, 5, engine.recordMode ? "RECORD" : "PLAY  "); }
 
-void draw_measure_field()
-{
+void draw_measure_field() {
     char text[16];
     const int measure = engine.recordMode ? song.measureNow[RECORD_SLOT] : song.measureNow[1];
     std::snprintf(text, sizeof text, "%4d", measure);
     normal_text(32, 7, text);
 }
 
-void draw_status_fields()
-{
+void draw_status_fields() {
     char text[32];
     std::snprintf(text, sizeof text, "%-20.20s", song.songFileName);
     normal_text(11, 5, text);
@@ -107,8 +98,7 @@ void draw_status_fields()
     normal_text(73, 7, text);
 }
 
-void draw_track_table()
-{
+void draw_track_table() {
     char text[32];
     for (int t = 1; t <= TRACK_COUNT; ++t) {
         const int row = 12 + t;
@@ -140,22 +130,15 @@ void draw_track_table()
     }
 }
 
-void clear_status_line()
-{
-    scr_fill(STATUS_FIRST_COLUMN, STATUS_ROW, STATUS_LAST_COLUMN, STATUS_ROW, colours.normalFg, colours.normalBg);
+void clear_status_line() {
+    scr_fill(STATUS_FIRST_COLUMN, STATUS_ROW, STATUS_LAST_COLUMN, STATUS_ROW, colours.normalFg,
+             colours.normalBg);
 }
 
-void show_status(const char* text)
-{
-    show_status_at(STATUS_FIRST_COLUMN, text);
-}
+void show_status(const char* text) { show_status_at(STATUS_FIRST_COLUMN, text); }
 
-void show_status_at(int column, const char* text)
-{
-    normal_text(column, STATUS_ROW, text);
-}
+void show_status_at(int column, const char* text) { normal_text(column, STATUS_ROW, text); }
 
-void highlight_status(int column, int count)
-{
+void highlight_status(int column, int count) {
     scr_write_colours(column, STATUS_ROW, count, colours.highlight, colours.normalBg);
 }

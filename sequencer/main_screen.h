@@ -7,7 +7,14 @@ inline constexpr int STATUS_FIRST_COLUMN = 7;
 inline constexpr int STATUS_LAST_COLUMN = 75;
 inline constexpr int FIRST_TRACK_ROW = 13;  // track t is on row 12 + t
 
-enum TableColumn : int { COLUMN_NAME, COLUMN_STATUS, COLUMN_CHAN, COLUMN_KEY, COLUMN_VEL, COLUMN_LOOP };
+enum TableColumn : int {
+    COLUMN_NAME,
+    COLUMN_STATUS,
+    COLUMN_CHAN,
+    COLUMN_KEY,
+    COLUMN_VEL,
+    COLUMN_LOOP
+};
 inline constexpr int TABLE_COLUMN_COUNT = 6;
 // The screen column the table cursor sits in, per table column.
 inline constexpr int TABLE_CURSOR_COLUMNS[TABLE_COLUMN_COUNT] = {8, 35, 42, 48, 54, 61};

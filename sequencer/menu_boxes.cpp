@@ -6,29 +6,23 @@
 #include "colours.h"
 #include "menu_keys.h"
 
-void open_menu_box(MenuBox& box, int left, int top, int right, int bottom, int style, int frameFg)
-{
+void open_menu_box(MenuBox& box, int left, int top, int right, int bottom, int style, int frameFg) {
     scr_save(left, top, right, bottom, &box.saved);
     scr_fill(left, top, right, bottom, colours.menuFg, colours.menuBg);
     scr_frame(left, top, right, bottom, style, frameFg, colours.menuBg);
     set_menu_colours();
 }
 
-void open_normal_box(MenuBox& box, int left, int top, int right, int bottom)
-{
+void open_normal_box(MenuBox& box, int left, int top, int right, int bottom) {
     scr_save(left, top, right, bottom, &box.saved);
     scr_fill(left, top, right, bottom, colours.normalFg, colours.normalBg);
     scr_frame(left, top, right, bottom, FRAME_SINGLE, colours.frame, colours.normalBg);
     set_normal_colours();
 }
 
-void close_box(const MenuBox& box)
-{
-    scr_restore(&box.saved);
-}
+void close_box(const MenuBox& box) { scr_restore(&box.saved); }
 
-void write_prompt(int column, int row, const char* text, const char* highlight, bool lettersOnly)
-{
+void write_prompt(int column, int row, const char* text, const char* highlight, bool lettersOnly) {
     scr_goto(column, row);
     scr_write_at_cursor(text);
     const int endColumn = scr_cursor_column();
@@ -44,19 +38,14 @@ void write_prompt(int column, int row, const char* text, const char* highlight, 
     scr_goto(endColumn, endRow);
 }
 
-void echo_answer(const char* text)
-{
-    scr_write_at_cursor(text);
-}
+void echo_answer(const char* text) { scr_write_at_cursor(text); }
 
-void write_menu_item(int column, int row, const char* text)
-{
+void write_menu_item(int column, int row, const char* text) {
     scr_write(column, row, text, colours.menuFg, colours.menuBg);
     scr_write_colours(column, row, 1, colours.menuHighlight, colours.menuBg);
 }
 
-bool move_menu_cursor(std::uint8_t scan, int& row, int first, int last)
-{
+bool move_menu_cursor(std::uint8_t scan, int& row, int first, int last) {
     switch (scan) {
     case KEY_UP:
         if (row > first) --row;
@@ -65,19 +54,11 @@ bool move_menu_cursor(std::uint8_t scan, int& row, int first, int last)
         if (row < last) ++row;
         return true;
     case KEY_HOME:
-    case KEY_PGUP:
-        row = first;
-        return true;
+    case KEY_PGUP: row = first; return true;
     case KEY_END:
-    case KEY_PGDN:
-        row = last;
-        return true;
-    default:
-        return false;
+    case KEY_PGDN: row = last; return true;
+    default: return false;
     }
 }
 
-std::uint8_t read_scan()
-{
-    return scr_scan_code(scr_read_key());
-}
+std::uint8_t read_scan() { return scr_scan_code(scr_read_key()); }

@@ -21,7 +21,8 @@ void close_box(const MenuBox& box);
 // the characters of `highlight` found in it (their first occurrence) put in the menu
 // highlight colour. With `lettersOnly`, only the letters and digits of that part are lit
 // ("Y/N" lights Y and N). The cursor is left after the prompt.
-void write_prompt(int column, int row, const char* text, const char* highlight, bool lettersOnly = false);
+void write_prompt(int column, int row, const char* text, const char* highlight,
+                  bool lettersOnly = false);
 // An accepted answer written after its prompt.
 void echo_answer(const char* text);
 

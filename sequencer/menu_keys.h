@@ -35,7 +35,6 @@ enum : std::uint8_t {
 };
 
 // The track digit of a main-keyboard 1-4 key, or 0 for any other key.
-inline int track_digit(std::uint8_t scan)
-{
+inline int track_digit(std::uint8_t scan) {
     return (scan >= KEY_1 && scan <= KEY_4) ? scan - KEY_1 + 1 : 0;
 }

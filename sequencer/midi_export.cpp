@@ -15,18 +15,15 @@ char exportNameText[SONG_FILE_NAME_SIZE + 1] = "MIDIFILE.MID";
 
 }  // namespace
 
-char* export_name()
-{
-    return exportNameText;
-}
+char* export_name() { return exportNameText; }
 
-void export_midi_file()
-{
+void export_midi_file() {
     if (!prompt_file_name(exportNameText, "e.g.  SONG1.MID")) return;
     std::uint8_t* buffer = file_buffer();
     const int total = build_smf_image(song, buffer, FILE_BUFFER_SIZE);
     if (file_exists(exportNameText) && !ask_overwrite()) return;
-    if (write_whole_file(exportNameText, buffer, static_cast<unsigned>(record_bytes(total))) != DOS_OK) {
+    if (write_whole_file(exportNameText, buffer, static_cast<unsigned>(record_bytes(total))) !=
+        DOS_OK) {
         show_write_error();
         return;
     }

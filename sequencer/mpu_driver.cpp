@@ -35,45 +35,30 @@ struct CardAccess {
 };
 CardAccess card;
 
-[[noreturn]] void give_up()
-{
+[[noreturn]] void give_up() {
     card.missing = true;
     std::fprintf(stderr, "sequencer: no MPU-401 card answers at %s%Xh, %s%d\n", MPU_BASE_LABEL,
                  MPU_BASE_ADDRESS, MPU_IRQ_LABEL, MPU_IRQ_NUMBER);
     dos_exit(1);
 }
 
-void wait_status_clear(std::uint8_t bit)
-{
+void wait_status_clear(std::uint8_t bit) {
     for (long n = 0; n < CARD_WAIT_READS; ++n)
         if ((inp(card.statusPort) & bit) == 0) return;
     give_up();
 }
 
-void mask_line()
-{
-    outp(PIC_MASK_PORT, inp(PIC_MASK_PORT) | card.irqMaskBit);
-}
+void mask_line() { outp(PIC_MASK_PORT, inp(PIC_MASK_PORT) | card.irqMaskBit); }
 
-void unmask_line()
-{
-    outp(PIC_MASK_PORT, inp(PIC_MASK_PORT) & card.unmaskValue);
-}
+void unmask_line() { outp(PIC_MASK_PORT, inp(PIC_MASK_PORT) & card.unmaskValue); }
 
-void write_notice(const char* text)
-{
-    scr_write_at_cursor(text);
-}
+void write_notice(const char* text) { scr_write_at_cursor(text); }
 
 }  // namespace
 
-bool card_missing()
-{
-    return card.missing;
-}
+bool card_missing() { return card.missing; }
 
-void set_card_access()
-{
+void set_card_access() {
     card.dataPort = MPU_BASE_ADDRESS;
     card.statusPort = MPU_BASE_ADDRESS + 1;
     card.irqVector = static_cast<std::uint8_t>(MPU_IRQ_NUMBER + 8);
@@ -84,20 +69,17 @@ void set_card_access()
     cardLink.writeAtCursor = write_notice;
 }
 
-void send_data(std::uint8_t byte)
-{
+void send_data(std::uint8_t byte) {
     wait_status_clear(STATUS_CANNOT_TAKE);
     outp(card.dataPort, byte);
 }
 
-std::uint8_t read_data()
-{
+std::uint8_t read_data() {
     wait_status_clear(STATUS_NOTHING_TO_READ);
     return inp(card.dataPort);
 }
 
-void send_command(std::uint8_t command)
-{
+void send_command(std::uint8_t command) {
     wait_status_clear(STATUS_CANNOT_TAKE);
     // Masked for the whole wait, so the handler cannot take the acknowledge away.
     mask_line();
@@ -114,16 +96,14 @@ void send_command(std::uint8_t command)
     give_up();
 }
 
-void card_interrupt()
-{
+void card_interrupt() {
     mask_line();
     while ((inp(card.statusPort) & STATUS_NOTHING_TO_READ) == 0) process_card_byte(read_data());
     unmask_line();
     outp(PIC_COMMAND_PORT, NON_SPECIFIC_EOI);
 }
 
-void install_handler()
-{
+void install_handler() {
     card.oldVector = dos_get_vector(card.irqVector);
     card.maskedBefore = (inp(PIC_MASK_PORT) & card.irqMaskBit) != 0;
     dos_set_vector(card.irqVector, card_interrupt);
@@ -131,8 +111,7 @@ void install_handler()
     unmask_line();
 }
 
-void remove_handler()
-{
+void remove_handler() {
     if (!card.installed) return;
     mask_line();
     dos_set_vector(card.irqVector, card.oldVector);
@@ -141,22 +120,19 @@ void remove_handler()
     if (!card.maskedBefore) unmask_line();
 }
 
-void send_tempo()
-{
+void send_tempo() {
     send_command(CMD_TEMPO);
     send_data(song.tempo);
 }
 
-void send_signature()
-{
+void send_signature() {
     send_command(CMD_CLOCKS_PER_BEAT);
     send_data(static_cast<std::uint8_t>(96 / song.beatUnit));
     send_command(CMD_BEATS_PER_MEASURE);
     send_data(song.beatsPerMeasure);
 }
 
-void apply_card_settings()
-{
+void apply_card_settings() {
     send_command(CMD_RESET);
     send_tempo();
     send_signature();
@@ -167,7 +143,4 @@ void apply_card_settings()
     send_command(CMD_NO_ALL_NOTES_OFF);
 }
 
-void card_wait_step()
-{
-    inp(card.statusPort);
-}
+void card_wait_step() { inp(card.statusPort); }

@@ -18,8 +18,7 @@ constexpr int MIDI_ITEM_COLUMN = 52, MIDI_VALUE_COLUMN = 63;
 int optionsMenuRow = 3;
 int midiMenuRow = 3;
 
-void draw_options_values()
-{
+void draw_options_values() {
     char text[16];
     scr_write(OPTIONS_VALUE_COLUMN, 3, metronome_mode_text(), colours.menuFg, colours.menuBg);
     // Padded to three digits: a shorter tempo written over a longer one must not leave the
@@ -30,36 +29,30 @@ void draw_options_values()
     scr_write(OPTIONS_VALUE_COLUMN, 5, text, colours.menuFg, colours.menuBg);
 }
 
-const char* on_off(std::uint8_t flag)
-{
-    return flag ? "On " : "Off";
-}
+const char* on_off(std::uint8_t flag) { return flag ? "On " : "Off"; }
 
-void draw_midi_values()
-{
+void draw_midi_values() {
     scr_write(MIDI_VALUE_COLUMN, 3, on_off(song.thruOn), colours.menuFg, colours.menuBg);
     scr_write(MIDI_VALUE_COLUMN, 4, on_off(song.bendersOn), colours.menuFg, colours.menuBg);
     scr_write(MIDI_VALUE_COLUMN, 5, on_off(song.realTimeOn), colours.menuFg, colours.menuBg);
-    scr_write(MIDI_VALUE_COLUMN, 6, song.midiSync ? "Midi" : "Int ", colours.menuFg, colours.menuBg);
+    scr_write(MIDI_VALUE_COLUMN, 6, song.midiSync ? "Midi" : "Int ", colours.menuFg,
+              colours.menuBg);
 }
 
 // A line input at the cursor, empty at first; false when it was left with Esc or is empty.
-bool read_entry(char* text, int maxLength)
-{
+bool read_entry(char* text, int maxLength) {
     text[0] = '\0';
     return scr_line_input(text, maxLength) && text[0] != '\0';
 }
 
 }  // namespace
 
-const char* metronome_mode_text()
-{
+const char* metronome_mode_text() {
     if (!song.metronomeRecord) return "OFF     ";
     return song.metronomePlay ? "Rec/Play" : "Record  ";
 }
 
-void cycle_metronome()
-{
+void cycle_metronome() {
     // Nothing goes to the card: the record and play loops switch the metronome from these.
     if (song.metronomeRecord && song.metronomePlay) {
         song.metronomeRecord = 0;
@@ -71,8 +64,7 @@ void cycle_metronome()
     }
 }
 
-bool parse_whole_number(const char* text, int low, int high, int* value)
-{
+bool parse_whole_number(const char* text, int low, int high, int* value) {
     if (text[0] == '\0') return false;
     int number = 0;
     for (const char* c = text; *c != '\0'; ++c) {
@@ -85,8 +77,7 @@ bool parse_whole_number(const char* text, int low, int high, int* value)
     return true;
 }
 
-void enter_tempo()
-{
+void enter_tempo() {
     MenuBox box;
     open_menu_box(box, 40, 5, 77, 7, FRAME_SINGLE, colours.menuFg);
     write_prompt(42, 6, "Enter New Tempo  (8 - 240) __? ", "8 - 240");
@@ -103,8 +94,7 @@ void enter_tempo()
     close_box(box);
 }
 
-void enter_signature()
-{
+void enter_signature() {
     MenuBox box;
     open_menu_box(box, 33, 6, 77, 9, FRAME_SINGLE, colours.menuFg);
     write_prompt(35, 7, "Enter beats per measure  (1 - 16) __? ", "1 - 16");
@@ -118,7 +108,8 @@ void enter_signature()
             write_prompt(43, 8, "Value of a beat   (2,4,8) __? ", "2,4,8");
             int unit = 0;
             if (read_entry(entry, 1)) {
-                if (parse_whole_number(entry, 2, 8, &unit) && (unit == 2 || unit == 4 || unit == 8)) {
+                if (parse_whole_number(entry, 2, 8, &unit) &&
+                    (unit == 2 || unit == 4 || unit == 8)) {
                     song.beatsPerMeasure = static_cast<std::uint8_t>(beats);
                     song.beatUnit = static_cast<std::uint8_t>(unit);
                     send_signature();
@@ -131,8 +122,7 @@ void enter_signature()
     close_box(box);
 }
 
-void options_menu()
-{
+void options_menu() {
     MenuBox box;
     open_menu_box(box, 57, 2, 79, 6, FRAME_SINGLE, colours.menuFg);
     write_menu_item(OPTIONS_ITEM_COLUMN, 3, "Metronome");
@@ -146,34 +136,22 @@ void options_menu()
         if (scan == KEY_ESC || scan == KEY_Q) break;
         if (move_menu_cursor(scan, optionsMenuRow, 3, 5)) continue;
         switch (scan) {
-        case KEY_M:
-            cycle_metronome();
-            break;
-        case KEY_T:
-            enter_tempo();
-            break;
-        case KEY_S:
-            enter_signature();
-            break;
+        case KEY_M: cycle_metronome(); break;
+        case KEY_T: enter_tempo(); break;
+        case KEY_S: enter_signature(); break;
         case KEY_ENTER:
             scr_push_keys(optionsMenuRow == 3 ? "M" : optionsMenuRow == 4 ? "T" : "S");
             break;
-        case KEY_LEFT:
-            scr_push_keys("QM");
-            break;
-        case KEY_RIGHT:
-            scr_push_keys("QF");
-            break;
-        default:
-            break;
+        case KEY_LEFT: scr_push_keys("QM"); break;
+        case KEY_RIGHT: scr_push_keys("QF"); break;
+        default: break;
         }
     }
     close_box(box);
     set_normal_colours();
 }
 
-void midi_menu()
-{
+void midi_menu() {
     MenuBox box;
     open_menu_box(box, 50, 2, 68, 7, FRAME_SINGLE, colours.menuFg);
     write_menu_item(MIDI_ITEM_COLUMN, 3, "Thru");
@@ -210,16 +188,14 @@ void midi_menu()
             send_command(song.midiSync ? CMD_MIDI_CLOCK : CMD_INTERNAL_CLOCK);
             break;
         case KEY_ENTER:
-            scr_push_keys(midiMenuRow == 3 ? "T" : midiMenuRow == 4 ? "B" : midiMenuRow == 5 ? "R" : "S");
+            scr_push_keys(midiMenuRow == 3   ? "T"
+                          : midiMenuRow == 4 ? "B"
+                          : midiMenuRow == 5 ? "R"
+                                             : "S");
             break;
-        case KEY_LEFT:
-            scr_push_keys("QE");
-            break;
-        case KEY_RIGHT:
-            scr_push_keys("QO");
-            break;
-        default:
-            break;
+        case KEY_LEFT: scr_push_keys("QE"); break;
+        case KEY_RIGHT: scr_push_keys("QO"); break;
+        default: break;
         }
     }
     close_box(box);

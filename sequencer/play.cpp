@@ -11,16 +11,14 @@ namespace {
 constexpr std::uint8_t SCAN_SPACE = 57;
 constexpr int SUSTAIN_PEDAL = 64;
 
-void show_playing()
-{
+void show_playing() {
     clear_status_line();
     show_status("PLAYING...Press SpaceBar to Stop! ");
     highlight_status(23, 8);
 }
 
 // The space bar during playback.
-void pause_play()
-{
+void pause_play() {
     if (song.midiSync) {
         engine.playEnded = 1;
         return;
@@ -54,8 +52,7 @@ void pause_play()
 
 }  // namespace
 
-void play_song()
-{
+void play_song() {
     const std::uint8_t mask = active_track_mask();
     if (!any_track_has_data() || mask == 0) return;
     for (int t = 1; t <= TRACK_COUNT; ++t) {

@@ -3,16 +3,14 @@
 #include "card_link.h"
 #include "song.h"
 
-std::uint8_t transpose_note(int note, int transposeBy)
-{
+std::uint8_t transpose_note(int note, int transposeBy) {
     int result = note + transposeBy;
     if (result < 0) result = 1;
     if (result > 127) result = 127;
     return static_cast<std::uint8_t>(result);
 }
 
-std::uint8_t offset_velocity(int velocity, int velocityBy)
-{
+std::uint8_t offset_velocity(int velocity, int velocityBy) {
     int result = velocity + velocityBy;
     if (result < 1) result = 1;
     if (result > 127) result = 127;
@@ -21,17 +19,16 @@ std::uint8_t offset_velocity(int velocity, int velocityBy)
 
 namespace {
 
-std::uint8_t channel_status(int t, std::uint8_t status)
-{
+std::uint8_t channel_status(int t, std::uint8_t status) {
     if (!song.channelizeOn[t]) return status;
     return static_cast<std::uint8_t>((status & 0xF0) | (song.channel[t] & 0x0F));
 }
 
 // After a measure end: the loop rule.
-void next_measure(int t)
-{
+void next_measure(int t) {
     ++song.measureNow[t];
-    if (song.loopOn[t] && song.measureCount[t] != 0 && song.measureNow[t] == song.measureCount[t] + 1) {
+    if (song.loopOn[t] && song.measureCount[t] != 0 &&
+        song.measureNow[t] == song.measureCount[t] + 1) {
         song.streamPos[t] = 1;
         song.measureNow[t] = 1;
     }
@@ -39,8 +36,7 @@ void next_measure(int t)
 
 }  // namespace
 
-void play_track(int t)
-{
+void play_track(int t) {
     const std::uint8_t* stream = song.trackStream[t];
     int p = song.streamPos[t];
     auto at = [&](int i) { return i >= 1 && i <= STREAM_SIZE ? stream[i - 1] : MARK_DATA_END; };

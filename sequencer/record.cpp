@@ -17,8 +17,7 @@ constexpr std::uint8_t SCAN_R = 19;
 constexpr std::uint8_t SCAN_Y = 21;
 constexpr int STOP_WAIT_MS = 65000;  // a take stops anyway when no measure end comes
 
-void count_down()
-{
+void count_down() {
     engine.clockCountdown = count_down_messages(song.beatsPerMeasure, song.beatUnit);
     clear_status_line();
     show_status(" One Measure Count Down... ");
@@ -37,8 +36,7 @@ void count_down()
     highlight_status(26, 8);
 }
 
-void sync_record_start()
-{
+void sync_record_start() {
     send_command(CMD_REAL_TIME_AFFECTION_ON);
     send_command(CMD_RECORD_STANDBY);
     clear_status_line();
@@ -46,14 +44,12 @@ void sync_record_start()
     highlight_status(40, 8);
 }
 
-void stop_recording()
-{
+void stop_recording() {
     send_command(CMD_STOP_RECORD_PLAY);
     if (song.metronomeRecord) send_command(CMD_METRONOME_OFF);
 }
 
-void stop_take()
-{
+void stop_take() {
     if (song.midiSync) {
         engine.recordEnded = 1;
         return;
@@ -71,10 +67,12 @@ void stop_take()
     stop_recording();
 }
 
-enum class SaveResult { done, retake };
+enum class SaveResult {
+    done,
+    retake
+};
 
-void show_save_prompt()
-{
+void show_save_prompt() {
     clear_status_line();
     show_status(" SAVE RECORDING to which TRACK  (1 - 4) __?       Retake   <Esc>");
     highlight_status(40, 5);
@@ -83,8 +81,7 @@ void show_save_prompt()
     scr_goto(51, STATUS_ROW);
 }
 
-bool confirm_replace()
-{
+bool confirm_replace() {
     scr_fill(54, STATUS_ROW, STATUS_LAST_COLUMN, STATUS_ROW, colours.normalFg, colours.normalBg);
     show_status_at(54, "REPLACE TRACK?  (Y/N)");
     highlight_status(71, 1);
@@ -92,11 +89,11 @@ bool confirm_replace()
     return scr_scan_code(scr_read_key()) == SCAN_Y;
 }
 
-SaveResult save_take()
-{
+SaveResult save_take() {
     if (engine.recordFull) {
         clear_status_line();
-        scr_write(STATUS_FIRST_COLUMN, STATUS_ROW, " RECORD BUFFER FULL...Recording Stopped!   <Esc> ", colours.normalBg,
+        scr_write(STATUS_FIRST_COLUMN, STATUS_ROW,
+                  " RECORD BUFFER FULL...Recording Stopped!   <Esc> ", colours.normalBg,
                   colours.normalFg);
         engine.recordFull = 0;
         scr_read_key();
@@ -123,8 +120,7 @@ SaveResult save_take()
 
 }  // namespace
 
-void record_take()
-{
+void record_take() {
     for (;;) {
         engine.recordMode = 1;
         for (int t = 1; t <= TRACK_COUNT; ++t) {

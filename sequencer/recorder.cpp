@@ -13,23 +13,19 @@ std::uint8_t* recordBuffer() { return song.trackStream[RECORD_SLOT]; }
 
 // An item of `length` bytes fits when the two bytes of the closing data end still fit behind
 // it, so a take can always be closed well formed inside the buffer.
-bool fits(int length)
-{
-    return song.streamPos[RECORD_SLOT] + length + 2 - 1 <= STREAM_SIZE;
-}
+bool fits(int length) { return song.streamPos[RECORD_SLOT] + length + 2 - 1 <= STREAM_SIZE; }
 
-void store(std::uint8_t byte)
-{
+void store(std::uint8_t byte) {
     recordBuffer()[song.streamPos[RECORD_SLOT] - 1] = byte;
     ++song.streamPos[RECORD_SLOT];
 }
 
 // The measure in progress does not fit: close the take here, at an item boundary, and let
 // the record loop stop the card as it does for a full buffer.
-void cut_take()
-{
+void cut_take() {
     // The last two indexes at the latest, whatever the write index was left at.
-    if (song.streamPos[RECORD_SLOT] > STREAM_SIZE - 1) song.streamPos[RECORD_SLOT] = STREAM_SIZE - 1;
+    if (song.streamPos[RECORD_SLOT] > STREAM_SIZE - 1)
+        song.streamPos[RECORD_SLOT] = STREAM_SIZE - 1;
     if (song.streamPos[RECORD_SLOT] < 1) song.streamPos[RECORD_SLOT] = 1;
     recordBuffer()[song.streamPos[RECORD_SLOT] - 1] = 0x00;
     recordBuffer()[song.streamPos[RECORD_SLOT]] = MARK_DATA_END;
@@ -40,8 +36,7 @@ void cut_take()
 }
 
 // Stores a whole item, or cuts the take when it would not fit.
-void store_item(const std::uint8_t* bytes, int length)
-{
+void store_item(const std::uint8_t* bytes, int length) {
     if (takeCut) return;
     if (!fits(length)) {
         cut_take();
@@ -52,24 +47,16 @@ void store_item(const std::uint8_t* bytes, int length)
 
 }  // namespace
 
-void recorder_start_take()
-{
-    takeCut = false;
-}
+void recorder_start_take() { takeCut = false; }
 
-bool recorder_take_cut()
-{
-    return takeCut;
-}
+bool recorder_take_cut() { return takeCut; }
 
-void record_overflow()
-{
+void record_overflow() {
     const std::uint8_t item[1] = {MARK_OVERFLOW};
     store_item(item, 1);
 }
 
-void record_timed_item(std::uint8_t timingByte)
-{
+void record_timed_item(std::uint8_t timingByte) {
     std::uint8_t item[4] = {timingByte, 0, 0, 0};
     const std::uint8_t next = cardLink.readData();
 

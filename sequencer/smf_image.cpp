@@ -5,24 +5,21 @@
 namespace {
 
 constexpr std::uint8_t END_OF_TRACK[] = {0x00, 0xFF, 0x2F, 0x00};
-constexpr int CHUNK_HEAD_SIZE = 8;        // "MTrk" and the 32-bit length
-constexpr int LARGEST_EVENT = 4 + 3;      // a delta of up to four bytes and a three-byte message
+constexpr int CHUNK_HEAD_SIZE = 8;    // "MTrk" and the 32-bit length
+constexpr int LARGEST_EVENT = 4 + 3;  // a delta of up to four bytes and a three-byte message
 constexpr std::uint32_t MICROSECONDS_PER_MINUTE = 60000000;
 
-void put_u16(std::uint8_t* at, unsigned value)
-{
+void put_u16(std::uint8_t* at, unsigned value) {
     at[0] = static_cast<std::uint8_t>(value >> 8);
     at[1] = static_cast<std::uint8_t>(value);
 }
 
-void put_u32(std::uint8_t* at, std::uint32_t value)
-{
+void put_u32(std::uint8_t* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
 
 // The signature's denominator as a power of two: 2 -> 1, 8 -> 3, anything else as a quarter.
-std::uint8_t beat_unit_power(std::uint8_t beatUnit)
-{
+std::uint8_t beat_unit_power(std::uint8_t beatUnit) {
     if (beatUnit == 2) return 1;
     if (beatUnit == 8) return 3;
     return 2;
@@ -30,8 +27,7 @@ std::uint8_t beat_unit_power(std::uint8_t beatUnit)
 
 }  // namespace
 
-int put_variable_length(std::uint32_t value, std::uint8_t* out)
-{
+int put_variable_length(std::uint32_t value, std::uint8_t* out) {
     std::uint8_t groups[5];
     int count = 0;
     do {
@@ -43,8 +39,7 @@ int put_variable_length(std::uint32_t value, std::uint8_t* out)
     return count;
 }
 
-int write_track_chunk(const Song& from, int t, std::uint8_t* buffer, int at, int capacity)
-{
+int write_track_chunk(const Song& from, int t, std::uint8_t* buffer, int at, int capacity) {
     if (at + CHUNK_HEAD_SIZE + static_cast<int>(sizeof END_OF_TRACK) > capacity) return at;
     const int chunkStart = at;
     std::memcpy(buffer + at, "MTrk", 4);
@@ -91,8 +86,7 @@ int write_track_chunk(const Song& from, int t, std::uint8_t* buffer, int at, int
     return at;
 }
 
-int build_smf_image(const Song& from, std::uint8_t* buffer, int capacity)
-{
+int build_smf_image(const Song& from, std::uint8_t* buffer, int capacity) {
     std::memset(buffer, 0, static_cast<std::size_t>(capacity));
     std::memcpy(buffer + 0, "MThd", 4);
     put_u32(buffer + 4, 6);
@@ -103,15 +97,24 @@ int build_smf_image(const Song& from, std::uint8_t* buffer, int capacity)
     std::memcpy(conductor, "MTrk", 4);
     put_u32(conductor + 4, 19);
     const std::uint8_t beatUnit = from.beatUnit == 0 ? 4 : from.beatUnit;
-    const std::uint8_t signature[] = {0x00, 0xFF, 0x58, 0x04, from.beatsPerMeasure,
+    const std::uint8_t signature[] = {0x00,
+                                      0xFF,
+                                      0x58,
+                                      0x04,
+                                      from.beatsPerMeasure,
                                       beat_unit_power(from.beatUnit),
-                                      static_cast<std::uint8_t>(96 / beatUnit), 0x08};
+                                      static_cast<std::uint8_t>(96 / beatUnit),
+                                      0x08};
     std::memcpy(conductor + 8, signature, sizeof signature);
     // A loaded file's tempo is not range-checked: keep a tempo of 0-3 from dividing by zero or
     // overflowing the 24-bit field.
     std::uint32_t microseconds = MICROSECONDS_PER_MINUTE / (from.tempo == 0 ? 1 : from.tempo);
     if (microseconds > 0xFFFFFF) microseconds = 0xFFFFFF;
-    const std::uint8_t tempo[] = {0x00, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(microseconds >> 16),
+    const std::uint8_t tempo[] = {0x00,
+                                  0xFF,
+                                  0x51,
+                                  0x03,
+                                  static_cast<std::uint8_t>(microseconds >> 16),
                                   static_cast<std::uint8_t>(microseconds >> 8),
                                   static_cast<std::uint8_t>(microseconds)};
     std::memcpy(conductor + 16, tempo, sizeof tempo);

@@ -5,8 +5,7 @@
 Song song;
 EngineFlags engine;
 
-void clear_slot(int t)
-{
+void clear_slot(int t) {
     song.trackStream[t][0] = 0x00;
     song.trackStream[t][1] = MARK_DATA_END;
     song.trackName[t][0] = '\0';
@@ -23,8 +22,7 @@ void clear_slot(int t)
     song.hasData[t] = 0;
 }
 
-void new_song()
-{
+void new_song() {
     for (int t = 0; t < SLOT_COUNT; ++t) clear_slot(t);
     song.tempo = 100;
     song.beatsPerMeasure = 4;
@@ -41,8 +39,7 @@ void new_song()
     std::strcpy(song.songFileName, "NEW.REC");
 }
 
-void save_take_to_track(int t)
-{
+void save_take_to_track(int t) {
     std::memcpy(song.trackStream[t], song.trackStream[RECORD_SLOT], STREAM_SIZE);
     song.playOn[t] = 1;
     song.measureCount[t] = static_cast<std::uint16_t>(song.measureNow[RECORD_SLOT] - 1);
@@ -50,28 +47,22 @@ void save_take_to_track(int t)
     song.hasData[t] = 1;
 }
 
-std::uint8_t active_track_mask()
-{
+std::uint8_t active_track_mask() {
     std::uint8_t mask = 0;
     for (int t = 1; t <= TRACK_COUNT; ++t)
         if (song.playOn[t]) mask |= static_cast<std::uint8_t>(1 << (t - 1));
     return mask;
 }
 
-bool any_track_has_data()
-{
+bool any_track_has_data() {
     for (int t = 1; t <= TRACK_COUNT; ++t)
         if (song.hasData[t]) return true;
     return false;
 }
 
-int channel_data_count(std::uint8_t status)
-{
-    return (status >= 0xC0 && status <= 0xDF) ? 1 : 2;
-}
+int channel_data_count(std::uint8_t status) { return (status >= 0xC0 && status <= 0xDF) ? 1 : 2; }
 
-int stream_item_length(const std::uint8_t* stream, int i)
-{
+int stream_item_length(const std::uint8_t* stream, int i) {
     if (i < 1 || i > STREAM_SIZE) return 0;
     const std::uint8_t b = stream[i - 1];
     if (b == MARK_OVERFLOW) return 1;

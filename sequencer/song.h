@@ -9,20 +9,21 @@
 #pragma once
 #include <cstdint>
 
-inline constexpr int SLOT_COUNT = 5;          // REC + tracks 1-4
+inline constexpr int SLOT_COUNT = 5;  // REC + tracks 1-4
 inline constexpr int RECORD_SLOT = 0;
 inline constexpr int TRACK_COUNT = 4;
-inline constexpr int STREAM_SIZE = 8400;      // bytes per slot
+inline constexpr int STREAM_SIZE = 8400;  // bytes per slot
 // A measure-end mark that finds the record write index above this stops the take: the 1200
 // bytes left are room for the measure already in progress.
 inline constexpr int RECORD_FULL_MARK = 7200;
-inline constexpr int TRACK_NAME_SIZE = 20;    // characters, without the terminating zero
+inline constexpr int TRACK_NAME_SIZE = 20;  // characters, without the terminating zero
 inline constexpr int SONG_FILE_NAME_SIZE = 255;
 inline constexpr int CLOCKS_PER_QUARTER = 120;  // the card's timebase after reset; never changed
 inline constexpr int CLOCKS_PER_OVERFLOW = 240;
 
 // Stream marks.
-inline constexpr std::uint8_t MARK_OVERFLOW = 0xF8;   // alone: 240 clocks; after a timing byte: no operation
+inline constexpr std::uint8_t MARK_OVERFLOW =
+    0xF8;  // alone: 240 clocks; after a timing byte: no operation
 inline constexpr std::uint8_t MARK_MEASURE_END = 0xF9;
 inline constexpr std::uint8_t MARK_DATA_END = 0xFC;
 inline constexpr std::uint8_t MAX_TIMING_BYTE = 0xEF;
@@ -38,7 +39,7 @@ struct Song {
     std::int8_t transposeBy[SLOT_COUNT] = {};                // semitones, -60..+60
     std::int8_t velocityBy[SLOT_COUNT] = {};                 // -96..+96
     std::uint8_t loopOn[SLOT_COUNT] = {};
-    std::uint16_t measureCount[SLOT_COUNT] = {};             // measure-end marks in the stream
+    std::uint16_t measureCount[SLOT_COUNT] = {};               // measure-end marks in the stream
     std::uint16_t streamLength[SLOT_COUNT] = {2, 2, 2, 2, 2};  // index 1 through the closing 0xFC
     std::uint8_t hasData[SLOT_COUNT] = {};
 
@@ -55,13 +56,13 @@ struct Song {
     std::uint8_t lastDataCount = 2;  // data bytes that belong to lastStatus (1 or 2)
 
     // Song settings, in the order the song file stores them first.
-    std::uint8_t tempo = 100;           // 8-240 beats per minute
-    std::uint8_t beatsPerMeasure = 4;   // 1-16
-    std::uint8_t beatUnit = 4;          // 2, 4 or 8
+    std::uint8_t tempo = 100;          // 8-240 beats per minute
+    std::uint8_t beatsPerMeasure = 4;  // 1-16
+    std::uint8_t beatUnit = 4;         // 2, 4 or 8
     std::uint8_t thruOn = 1;
     std::uint8_t realTimeOn = 0;
     std::uint8_t bendersOn = 1;
-    std::uint8_t midiSync = 0;          // 0 = internal clock, 1 = MIDI clock
+    std::uint8_t midiSync = 0;  // 0 = internal clock, 1 = MIDI clock
 
     // Song-wide state not stored in the song file.
     std::uint8_t metronomeRecord = 1;

@@ -27,8 +27,7 @@ char songDriveLetter = 0;
 // One buffer for every file image: files are assembled and read whole.
 std::uint8_t fileBuffer[FILE_BUFFER_SIZE];
 
-void ensure_song_path()
-{
+void ensure_song_path() {
     if (songPathText[0] != '\0') return;
     songDriveLetter = current_drive_letter();
     songPathText[0] = songDriveLetter;
@@ -36,13 +35,11 @@ void ensure_song_path()
     songPathText[2] = '\0';
 }
 
-void full_name(char* out, const char* name)
-{
+void full_name(char* out, const char* name) {
     std::snprintf(out, FULL_NAME_SIZE, "%s%s", song_path(), name);
 }
 
-void show_read_error()
-{
+void show_read_error() {
     show_status_message("Disk Read Error - Data Not Loaded...");
     scr_bell();
     con_delay_ms(ERROR_PAUSE_MS);
@@ -50,38 +47,28 @@ void show_read_error()
 
 }  // namespace
 
-void normalise_entry(char* text)
-{
+void normalise_entry(char* text) {
     char* out = text;
     for (const char* in = text; *in != '\0'; ++in)
         if (*in != ' ') *out++ = static_cast<char>(std::toupper(static_cast<unsigned char>(*in)));
     *out = '\0';
 }
 
-std::uint8_t* file_buffer()
-{
-    return fileBuffer;
-}
+std::uint8_t* file_buffer() { return fileBuffer; }
 
-char* song_path()
-{
+char* song_path() {
     ensure_song_path();
     return songPathText;
 }
 
-char& song_drive()
-{
+char& song_drive() {
     ensure_song_path();
     return songDriveLetter;
 }
 
-char current_drive_letter()
-{
-    return static_cast<char>('A' + dos_current_drive());
-}
+char current_drive_letter() { return static_cast<char>('A' + dos_current_drive()); }
 
-void show_status_message(const char* text)
-{
+void show_status_message(const char* text) {
     clear_status_line();
     // The status line holds 69 characters; a longer text is cut rather than run over the frame.
     char line[STATUS_LAST_COLUMN - STATUS_FIRST_COLUMN + 2] = {};
@@ -89,8 +76,7 @@ void show_status_message(const char* text)
     show_status(line);
 }
 
-bool prompt_file_name(char* name, const char* example)
-{
+bool prompt_file_name(char* name, const char* example) {
     MenuBox box;
     open_normal_box(box, 17, 3, 55, 8);
     scr_write(19, 5, "Enter New Filename?  ", colours.normalFg, colours.normalBg);
@@ -107,8 +93,7 @@ bool prompt_file_name(char* name, const char* example)
     return accepted;
 }
 
-bool ask_overwrite()
-{
+bool ask_overwrite() {
     clear_status_line();
     set_normal_colours();
     scr_goto(STATUS_FIRST_COLUMN, STATUS_ROW);
@@ -120,15 +105,13 @@ bool ask_overwrite()
     return scan == KEY_Y || scan == KEY_ENTER;
 }
 
-void show_write_error()
-{
+void show_write_error() {
     show_status_message("Disk Write Error - Data Not Saved...");
     scr_bell();
     con_delay_ms(ERROR_PAUSE_MS);
 }
 
-void save_song_file()
-{
+void save_song_file() {
     if (!prompt_file_name(song.songFileName, "e.g.  SONG1.REC")) return;
     const int total = build_song_image(song, fileBuffer);
     char path[FULL_NAME_SIZE];
@@ -143,14 +126,14 @@ void save_song_file()
     show_status_message(message);
 }
 
-void load_song_file(const char* name)
-{
+void load_song_file(const char* name) {
     char path[FULL_NAME_SIZE];
     full_name(path, name);
     unsigned size = 0;
     bool longer = false;
     const int code = read_whole_file(path, fileBuffer, FILE_BUFFER_SIZE, &size, &longer);
-    if (code != DOS_OK || longer || check_song_image(fileBuffer, static_cast<int>(size)) != SONG_IMAGE_OK) {
+    if (code != DOS_OK || longer ||
+        check_song_image(fileBuffer, static_cast<int>(size)) != SONG_IMAGE_OK) {
         show_read_error();
         return;
     }

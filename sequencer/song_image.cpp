@@ -9,46 +9,44 @@ namespace {
 constexpr int SETTINGS_SIZE = 7;
 constexpr int BYTE_ARRAYS = 8;  // playOn ... loopOn, five bytes each
 
-void put_word(std::uint8_t* at, std::uint16_t value)
-{
+void put_word(std::uint8_t* at, std::uint16_t value) {
     at[0] = static_cast<std::uint8_t>(value & 0xFF);
     at[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-std::uint16_t get_word(const std::uint8_t* at)
-{
+std::uint16_t get_word(const std::uint8_t* at) {
     return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
 }
 
 // The eight per-slot byte arrays in file order, for either direction.
 template <typename SongRef>
-auto byte_arrays(SongRef& s)
-{
+auto byte_arrays(SongRef& s) {
     using Byte = std::conditional_t<std::is_const_v<SongRef>, const std::uint8_t, std::uint8_t>;
-    return std::array<Byte*, BYTE_ARRAYS>{
-        s.playOn, s.channelizeOn, s.transposeOn, s.velocityOn,
-        reinterpret_cast<Byte*>(s.channel), reinterpret_cast<Byte*>(s.transposeBy),
-        reinterpret_cast<Byte*>(s.velocityBy), s.loopOn};
+    return std::array<Byte*, BYTE_ARRAYS>{s.playOn,
+                                          s.channelizeOn,
+                                          s.transposeOn,
+                                          s.velocityOn,
+                                          reinterpret_cast<Byte*>(s.channel),
+                                          reinterpret_cast<Byte*>(s.transposeBy),
+                                          reinterpret_cast<Byte*>(s.velocityBy),
+                                          s.loopOn};
 }
 
-int stored_length(const Song& s, int t)
-{
+int stored_length(const Song& s, int t) {
     return s.streamLength[t] > STREAM_SIZE ? STREAM_SIZE : s.streamLength[t];
 }
 
 }  // namespace
 
-int record_bytes(int contentBytes)
-{
+int record_bytes(int contentBytes) {
     return ((contentBytes - 1) / FILE_RECORD_SIZE + 1) * FILE_RECORD_SIZE;
 }
 
-int build_song_image(const Song& from, std::uint8_t* buffer)
-{
+int build_song_image(const Song& from, std::uint8_t* buffer) {
     std::memset(buffer, 0, FILE_BUFFER_SIZE);
-    const std::uint8_t settings[SETTINGS_SIZE] = {from.tempo,      from.beatsPerMeasure, from.beatUnit,
-                                                  from.thruOn,     from.realTimeOn,      from.bendersOn,
-                                                  from.midiSync};
+    const std::uint8_t settings[SETTINGS_SIZE] = {
+        from.tempo,      from.beatsPerMeasure, from.beatUnit, from.thruOn,
+        from.realTimeOn, from.bendersOn,       from.midiSync};
     std::memcpy(buffer, settings, SETTINGS_SIZE);
 
     for (int t = 0; t < SLOT_COUNT; ++t) {
@@ -63,9 +61,9 @@ int build_song_image(const Song& from, std::uint8_t* buffer)
         std::memcpy(buffer + SONG_OFFSET_PLAY_ON + a * SLOT_COUNT, arrays[a], SLOT_COUNT);
     for (int t = 0; t < SLOT_COUNT; ++t) {
         put_word(buffer + SONG_OFFSET_MEASURE_COUNT + 2 * t, from.measureCount[t]);
-        put_word(buffer + SONG_OFFSET_STREAM_LENGTH + 2 * t, static_cast<std::uint16_t>(
-                                                                 t == RECORD_SLOT ? from.streamLength[t]
-                                                                                  : stored_length(from, t)));
+        put_word(buffer + SONG_OFFSET_STREAM_LENGTH + 2 * t,
+                 static_cast<std::uint16_t>(t == RECORD_SLOT ? from.streamLength[t]
+                                                             : stored_length(from, t)));
     }
     std::memcpy(buffer + SONG_OFFSET_HAS_DATA, from.hasData, SLOT_COUNT);
 
@@ -78,8 +76,7 @@ int build_song_image(const Song& from, std::uint8_t* buffer)
     return at;
 }
 
-SongImageCheck check_song_image(const std::uint8_t* image, int size)
-{
+SongImageCheck check_song_image(const std::uint8_t* image, int size) {
     if (size > FILE_BUFFER_SIZE) return SONG_IMAGE_TOO_LONG;
     if (size < SONG_HEADER_SIZE) return SONG_IMAGE_SHORT_HEADER;
     for (int offset = 3; offset <= 6; ++offset)
@@ -101,8 +98,7 @@ SongImageCheck check_song_image(const std::uint8_t* image, int size)
     return SONG_IMAGE_OK;
 }
 
-void take_song_image(const std::uint8_t* image, Song& into)
-{
+void take_song_image(const std::uint8_t* image, Song& into) {
     for (int t = 0; t < SLOT_COUNT; ++t) {
         into.trackStream[t][0] = 0x00;
         into.trackStream[t][1] = MARK_DATA_END;

@@ -36,12 +36,12 @@ int build_song_image(const Song& from, std::uint8_t* buffer);
 // Why a file was refused; SONG_IMAGE_OK when every check passed.
 enum SongImageCheck : int {
     SONG_IMAGE_OK = 0,
-    SONG_IMAGE_SHORT_HEADER,    // fewer than 177 bytes
-    SONG_IMAGE_BAD_FLAG,        // thruOn, realTimeOn, bendersOn or midiSync above 1
-    SONG_IMAGE_BAD_NAME,        // a length byte above 20, or a zero inside the name
-    SONG_IMAGE_STREAM_TOO_LONG, // a track's streamLength above STREAM_SIZE
-    SONG_IMAGE_STREAMS_CUT,     // the streams run past the bytes read
-    SONG_IMAGE_TOO_LONG,        // more bytes than the file buffer holds
+    SONG_IMAGE_SHORT_HEADER,     // fewer than 177 bytes
+    SONG_IMAGE_BAD_FLAG,         // thruOn, realTimeOn, bendersOn or midiSync above 1
+    SONG_IMAGE_BAD_NAME,         // a length byte above 20, or a zero inside the name
+    SONG_IMAGE_STREAM_TOO_LONG,  // a track's streamLength above STREAM_SIZE
+    SONG_IMAGE_STREAMS_CUT,      // the streams run past the bytes read
+    SONG_IMAGE_TOO_LONG,         // more bytes than the file buffer holds
 };
 
 // Checks `size` bytes read from a file. Nothing else of a file is trusted: whatever passes is

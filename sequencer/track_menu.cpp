@@ -19,8 +19,7 @@ constexpr int FIRST_ITEM_ROW = 3, LAST_ITEM_ROW = 5;
 // Kept between openings.
 int tracksMenuRow = FIRST_ITEM_ROW;
 
-void draw_tracks_menu()
-{
+void draw_tracks_menu() {
     write_menu_item(ITEM_COLUMN, 3, "Copy");
     write_menu_item(ITEM_COLUMN, 4, "Delete");
     write_menu_item(ITEM_COLUMN, 5, "Zap");
@@ -29,8 +28,7 @@ void draw_tracks_menu()
 }
 
 // Y at a confirmation: "YES" is echoed.
-bool confirmed()
-{
+bool confirmed() {
     if (read_scan() != KEY_Y) return false;
     echo_answer("YES");
     return true;
@@ -40,8 +38,7 @@ bool confirmed()
 // positions. After a song file was loaded the flag can be set while the buffer holds only
 // the empty stream the load left; the positions then no longer point at its data end, and the
 // empty stream is what gets copied.
-void last_take(std::uint16_t& length, std::uint16_t& measures)
-{
+void last_take(std::uint16_t& length, std::uint16_t& measures) {
     const int end = song.streamPos[RECORD_SLOT];
     if (end >= 2 && end <= STREAM_SIZE && song.trackStream[RECORD_SLOT][end - 1] == MARK_DATA_END) {
         length = static_cast<std::uint16_t>(end);
@@ -54,8 +51,7 @@ void last_take(std::uint16_t& length, std::uint16_t& measures)
 
 }  // namespace
 
-void copy_slot(int s, int d)
-{
+void copy_slot(int s, int d) {
     if (s == d) return;
     std::memcpy(song.trackStream[d], song.trackStream[s], STREAM_SIZE);
     if (s == RECORD_SLOT) {
@@ -73,8 +69,7 @@ void copy_slot(int s, int d)
     song.hasData[d] = 1;
 }
 
-void copy_track()
-{
+void copy_track() {
     MenuBox box;
     open_menu_box(box, 32, 4, 59, 8, FRAME_SINGLE, colours.menuFg);
     write_prompt(35, 5, "COPY Track (0 - 4)? ", "0 - 4");
@@ -94,8 +89,10 @@ void copy_track()
         if (destination != 0) {
             const char digit[2] = {static_cast<char>('0' + destination), '\0'};
             echo_answer(digit);
-            write_prompt(34, 7, song.hasData[destination] ? "REPLACE Track (Y/N)? " : " Are you sure (Y/N)? ", "Y/N",
-                         true);
+            write_prompt(34, 7,
+                         song.hasData[destination] ? "REPLACE Track (Y/N)? "
+                                                   : " Are you sure (Y/N)? ",
+                         "Y/N", true);
             if (confirmed()) {
                 copy_slot(source, destination);
                 draw_track_table();
@@ -105,8 +102,7 @@ void copy_track()
     close_box(box);
 }
 
-void delete_track()
-{
+void delete_track() {
     MenuBox box;
     open_menu_box(box, 32, 5, 58, 8, FRAME_SINGLE, colours.menuFg);
     write_prompt(34, 6, "DELETE Track (1 - 4)? ", "1 - 4");
@@ -122,8 +118,7 @@ void delete_track()
     close_box(box);
 }
 
-void zap_tracks()
-{
+void zap_tracks() {
     MenuBox box;
     open_menu_box(box, 32, 6, 74, 9, FRAME_SINGLE, 15);
     write_prompt(34, 7, "ZAP -- DELETE -- ALL TRACKS?  (Y/N) ", "Y/N", true);
@@ -137,8 +132,7 @@ void zap_tracks()
     close_box(box);
 }
 
-void view_track(int t)
-{
+void view_track(int t) {
     static ScrSaved whole;  // a whole screen is too big to keep on the stack of every caller
     scr_save(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, &whole);
     set_normal_colours();
@@ -152,16 +146,15 @@ void view_track(int t)
         std::snprintf(text, sizeof text, " %3d", song.trackStream[t][i - 1]);
         scr_write_at_cursor(text);
     }
-    std::snprintf(text, sizeof text, "\n\nMeasures : %5d\n   Bytes : %5d\n\nPress any key...", song.measureCount[t],
-                  song.streamLength[t]);
+    std::snprintf(text, sizeof text, "\n\nMeasures : %5d\n   Bytes : %5d\n\nPress any key...",
+                  song.measureCount[t], song.streamLength[t]);
     scr_write_at_cursor(text);
     scr_read_key();
     set_menu_colours();
     scr_restore(&whole);
 }
 
-void name_track(int t)
-{
+void name_track(int t) {
     MenuBox box;
     open_normal_box(box, 6, t + 11, 29, t + 13);
     scr_goto(8, t + 12);
@@ -171,8 +164,7 @@ void name_track(int t)
     close_box(box);
 }
 
-void tracks_menu()
-{
+void tracks_menu() {
     MenuBox box;
     open_menu_box(box, MENU_LEFT, MENU_TOP, MENU_RIGHT, MENU_BOTTOM, FRAME_SINGLE, colours.menuFg);
     draw_tracks_menu();
@@ -183,24 +175,14 @@ void tracks_menu()
         if (scan == KEY_ESC || scan == KEY_Q) break;
         if (move_menu_cursor(scan, tracksMenuRow, FIRST_ITEM_ROW, LAST_ITEM_ROW)) continue;
         switch (scan) {
-        case KEY_C:
-            copy_track();
-            break;
-        case KEY_D:
-            delete_track();
-            break;
-        case KEY_Z:
-            zap_tracks();
-            break;
+        case KEY_C: copy_track(); break;
+        case KEY_D: delete_track(); break;
+        case KEY_Z: zap_tracks(); break;
         case KEY_ENTER:
             scr_push_keys(tracksMenuRow == 3 ? "C" : tracksMenuRow == 4 ? "D" : "Z");
             break;
-        case KEY_LEFT:
-            scr_push_keys("QF");
-            break;
-        case KEY_RIGHT:
-            scr_push_keys("QE");
-            break;
+        case KEY_LEFT: scr_push_keys("QF"); break;
+        case KEY_RIGHT: scr_push_keys("QE"); break;
         default:
             if (const int t = track_digit(scan); t != 0) view_track(t);
             break;

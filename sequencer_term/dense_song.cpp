@@ -1,7 +1,7 @@
 #include "dense_song.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 #include "song.h"
 #include "song_image.h"
@@ -15,8 +15,7 @@ constexpr std::uint8_t VELOCITY = 100;
 
 // Every measure starts with a note-on at its first clock and ends with the last note's
 // note-off and the measure end at its last, so the loop back to the start leaves no note hanging.
-int fill_dense_track(std::uint8_t* out, int t)
-{
+int fill_dense_track(std::uint8_t* out, int t) {
     const auto status = static_cast<std::uint8_t>(NOTE_ON | (t - 1));
     int i = 0;
     auto item = [&](int delta, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
@@ -48,8 +47,7 @@ int fill_dense_track(std::uint8_t* out, int t)
 
 }  // namespace
 
-std::string dense_song_file()
-{
+std::string dense_song_file() {
     new_song();
     song.tempo = DENSE_TEMPO;
     for (int t = 1; t <= TRACK_COUNT; ++t) {
@@ -62,5 +60,6 @@ std::string dense_song_file()
     }
     static std::uint8_t buffer[FILE_BUFFER_SIZE];
     const int content = build_song_image(song, buffer);
-    return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(record_bytes(content)));
+    return std::string(reinterpret_cast<const char*>(buffer),
+                       static_cast<std::size_t>(record_bytes(content)));
 }

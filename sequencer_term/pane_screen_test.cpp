@@ -8,15 +8,13 @@
 namespace {
 
 // A sequence as a failure message can show it.
-std::string printable(const std::string& sgr)
-{
+std::string printable(const std::string& sgr) {
     std::string out;
     for (char c : sgr) out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
     return out;
 }
 
-TEST(PaneScreen, CountsColumnsInCharacters)
-{
+TEST(PaneScreen, CountsColumnsInCharacters) {
     const PaneScreen s = parse_pane("\u2554\u2550\u2557 ab\n\u2551x\n");
     ASSERT_EQ(s.rows.size(), 2u);
     EXPECT_EQ(pane_text(s, 1, 1, 3), "\u2554\u2550\u2557");
@@ -28,19 +26,18 @@ TEST(PaneScreen, CountsColumnsInCharacters)
     EXPECT_EQ(last_written_row(parse_pane("top\n   \n\n")), "top");
 }
 
-TEST(PaneScreen, ColoursInThePcNumbering)
-{
+TEST(PaneScreen, ColoursInThePcNumbering) {
     struct Case {
         const char* sgr;
         int fg, bg;
     };
     const Case cases[] = {
         {"", -1, -1},
-        {"\x1b[34m\x1b[41m", 1, 4},     // blue on red
-        {"\x1b[33;46m", 6, 3},          // brown on cyan, in one sequence
-        {"\x1b[93m\x1b[44m", 14, 1},    // bright yellow on blue
-        {"\x1b[1m\x1b[33m", 14, -1},    // bold brightens a basic colour
-        {"\x1b[1;93m", 14, -1},         // and leaves a bright one as it is
+        {"\x1b[34m\x1b[41m", 1, 4},   // blue on red
+        {"\x1b[33;46m", 6, 3},        // brown on cyan, in one sequence
+        {"\x1b[93m\x1b[44m", 14, 1},  // bright yellow on blue
+        {"\x1b[1m\x1b[33m", 14, -1},  // bold brightens a basic colour
+        {"\x1b[1;93m", 14, -1},       // and leaves a bright one as it is
         {"\x1b[38;5;12m\x1b[48;5;7m", 9, 7},
         {"\x1b[38;2;1;2;3m", 1000, -1},
         {"\x1b[31;47m\x1b[0m", -1, -1},
@@ -55,8 +52,7 @@ TEST(PaneScreen, ColoursInThePcNumbering)
     }
 }
 
-TEST(PaneScreen, AttributesCarryOverLineEnds)
-{
+TEST(PaneScreen, AttributesCarryOverLineEnds) {
     const PaneScreen s = parse_pane("\x1b[36m\u2554\x1b[93mA\n\u2551\x1b[36m\u2551\n");
     EXPECT_EQ(pane_cell(s, 1, 1).fg, 3);
     EXPECT_EQ(pane_cell(s, 2, 1).fg, 14);

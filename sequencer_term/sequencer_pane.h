@@ -36,7 +36,9 @@ public:
 
     void keys(const std::vector<std::string>& names) { tmux_.send_keys(names); }
     [[nodiscard]] PaneScreen screen() const { return parse_pane(tmux_.screen()); }
-    [[nodiscard]] PaneScreen coloured_screen() const { return parse_pane(tmux_.screen_with_attributes()); }
+    [[nodiscard]] PaneScreen coloured_screen() const {
+        return parse_pane(tmux_.screen_with_attributes());
+    }
     [[nodiscard]] std::string raw_screen() const { return tmux_.screen(); }
 
     // Waits, sleeping between looks, until `ready` holds for the pane's screen.

@@ -32,35 +32,38 @@ constexpr auto SUSTAIN_RELEASE_TIME = std::chrono::milliseconds(1000);
 
 std::string status_line(const PaneScreen& s) { return pane_text(s, 7, STATUS_ROW, 69); }
 
-std::string padded(const std::string& text, std::size_t width = 69) { return text + std::string(width - text.size(), ' '); }
+std::string padded(const std::string& text, std::size_t width = 69) {
+    return text + std::string(width - text.size(), ' ');
+}
 
 bool main_screen_drawn(const SequencerPane& pane) { return pane.wait_for_text(3, 10, "TRACKS"); }
 
 // Esc, Y: the program ends, the shell's marker is the last thing in the pane, what the shell
 // printed before the program is on the screen again, the exit status is 0 and the terminal
 // has its modes back.
-void quit_and_expect_terminal_restored(SequencerPane& pane)
-{
+void quit_and_expect_terminal_restored(SequencerPane& pane) {
     pane.keys({"Escape"});
     ASSERT_TRUE(pane.wait_for_text(8, 10, "Quit this program?  (Y/N)")) << pane.raw_screen();
     pane.keys({"y"});
-    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return last_written_row(s) == END_MARKER; }))
-        << pane.raw_screen();
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) {
+        return last_written_row(s) == END_MARKER;
+    })) << pane.raw_screen();
     const std::string after = pane.raw_screen();
     EXPECT_EQ(after.find("TRACKS"), std::string::npos) << after;  // the program's screen is gone
     EXPECT_EQ(after.find("\u2550"), std::string::npos) << after;
-    EXPECT_EQ(after.rfind(EARLIER_OUTPUT, 0), 0u) << after;  // the user's screen is back, in its place
+    EXPECT_EQ(after.rfind(EARLIER_OUTPUT, 0), 0u)
+        << after;  // the user's screen is back, in its place
     EXPECT_EQ(pane.exit_status(), "0\n");
     ASSERT_FALSE(pane.modes_before().empty());
     EXPECT_EQ(pane.modes_after(), pane.modes_before());
 }
 
-TEST(SequencerOnTerminal, DrawsTheMainScreenInItsCharactersAndColours)
-{
+TEST(SequencerOnTerminal, DrawsTheMainScreenInItsCharactersAndColours) {
     SequencerPane pane;
     ASSERT_TRUE(main_screen_drawn(pane)) << pane.raw_screen();
     const PaneScreen s = pane.coloured_screen();
-    EXPECT_EQ(pane.raw_screen().find(EARLIER_OUTPUT), std::string::npos);  // covered by the program's screen
+    EXPECT_EQ(pane.raw_screen().find(EARLIER_OUTPUT),
+              std::string::npos);  // covered by the program's screen
 
     struct Word {
         int column, row;
@@ -68,9 +71,9 @@ TEST(SequencerOnTerminal, DrawsTheMainScreenInItsCharactersAndColours)
         int highlightFrom, highlightCount;  // the characters in the menu highlight colour
     };
     const Word menuWords[] = {
-        {6, 1, "File", 0, 1},      {14, 1, "Record", 0, 1},   {24, 1, "Play", 0, 1},
-        {32, 1, "Tracks", 0, 1},   {42, 1, "Events", 0, 1},   {52, 1, "Midi", 0, 1},
-        {60, 1, "Options", 0, 1},  {5, 25, "F1-Help", 0, 2},  {15, 25, "F2-Save", 0, 2},
+        {6, 1, "File", 0, 1},      {14, 1, "Record", 0, 1},  {24, 1, "Play", 0, 1},
+        {32, 1, "Tracks", 0, 1},   {42, 1, "Events", 0, 1},  {52, 1, "Midi", 0, 1},
+        {60, 1, "Options", 0, 1},  {5, 25, "F1-Help", 0, 2}, {15, 25, "F2-Save", 0, 2},
         {25, 25, "F3-Open", 0, 2}, {35, 25, "<Esc>", 1, 3},
     };
     for (const Word& w : menuWords) {
@@ -89,14 +92,16 @@ TEST(SequencerOnTerminal, DrawsTheMainScreenInItsCharactersAndColours)
     for (int row : {1, 25}) {
         const auto& cells = s.rows.at(static_cast<std::size_t>(row - 1));
         ASSERT_GE(cells.size(), 39u) << row;  // through "<Esc>" or "Options"
-        for (std::size_t c = 0; c < cells.size(); ++c) EXPECT_EQ(cells[c].bg, MENU_BG) << row << "," << c + 1;
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            EXPECT_EQ(cells[c].bg, MENU_BG) << row << "," << c + 1;
     }
 
     // The double frame, its three separators, in the frame colour on the normal background.
     std::string doubleLine;
     for (int i = 0; i < 78; ++i) doubleLine += "\u2550";
     EXPECT_EQ(pane_text(s, 1, 3, 80), "\u2554" + doubleLine + "\u2557");
-    for (int row : {9, 11, 22}) EXPECT_EQ(pane_text(s, 1, row, 80), "\u2560" + doubleLine + "\u2563") << row;
+    for (int row : {9, 11, 22})
+        EXPECT_EQ(pane_text(s, 1, row, 80), "\u2560" + doubleLine + "\u2563") << row;
     EXPECT_EQ(pane_text(s, 1, 24, 80), "\u255a" + doubleLine + "\u255d");
     for (int row : {4, 5, 6, 7, 8, 10, 12, 13, 16, 17, 21, 23}) {
         EXPECT_EQ(pane_text(s, 1, row, 1), "\u2551") << row;
@@ -109,8 +114,11 @@ TEST(SequencerOnTerminal, DrawsTheMainScreenInItsCharactersAndColours)
 
     // Labels and fields in the normal colours.
     const Word labels[] = {
-        {5, 5, "File: NEW.REC", 0, 0},   {46, 5, "MODE: PLAY  ", 0, 0}, {23, 7, "MEASURE:    1", 0, 0},
-        {45, 7, "TEMPO: 100", 0, 0},     {67, 7, "TIME:  4/4", 0, 0},
+        {5, 5, "File: NEW.REC", 0, 0},
+        {46, 5, "MODE: PLAY  ", 0, 0},
+        {23, 7, "MEASURE:    1", 0, 0},
+        {45, 7, "TEMPO: 100", 0, 0},
+        {67, 7, "TIME:  4/4", 0, 0},
         {3, 10, "TRACKS       Name          Status   Chan   Key   Vel   Loop   Meas   Bytes", 0, 0},
         {5, 13, "1                            --     --    --    --     --     --      --", 0, 0},
         {5, 16, "4                            --     --    --    --     --     --      --", 0, 0},
@@ -126,8 +134,7 @@ TEST(SequencerOnTerminal, DrawsTheMainScreenInItsCharactersAndColours)
     quit_and_expect_terminal_restored(pane);
 }
 
-TEST(SequencerOnTerminal, TableKeysHelpBoxRecordReadyAndQuitPrompt)
-{
+TEST(SequencerOnTerminal, TableKeysHelpBoxRecordReadyAndQuitPrompt) {
     SequencerPane pane;
     ASSERT_TRUE(main_screen_drawn(pane)) << pane.raw_screen();
 
@@ -143,7 +150,8 @@ TEST(SequencerOnTerminal, TableKeysHelpBoxRecordReadyAndQuitPrompt)
 
     // F1: the help box over the table; any key closes it and the table is back.
     pane.keys({"F1"});
-    ASSERT_TRUE(pane.wait_for_text(8, 14, "Press the first letter of each menu item to choose a command."))
+    ASSERT_TRUE(
+        pane.wait_for_text(8, 14, "Press the first letter of each menu item to choose a command."))
         << pane.raw_screen();
     {
         const PaneScreen help = pane.screen();
@@ -153,7 +161,8 @@ TEST(SequencerOnTerminal, TableKeysHelpBoxRecordReadyAndQuitPrompt)
         EXPECT_NE(status_line(help), padded(""));  // the title on the status line
     }
     pane.keys({"x"});
-    ASSERT_TRUE(pane.wait_for_text(5, 14, "2                            --      1")) << pane.raw_screen();
+    ASSERT_TRUE(pane.wait_for_text(5, 14, "2                            --      1"))
+        << pane.raw_screen();
     {
         const PaneScreen back = pane.screen();
         EXPECT_EQ(pane_text(back, 5, 12, 72), std::string(72, ' '));
@@ -163,7 +172,8 @@ TEST(SequencerOnTerminal, TableKeysHelpBoxRecordReadyAndQuitPrompt)
 
     // R: record-ready, with the mode field on RECORD; Esc leaves it with nothing recorded.
     pane.keys({"r"});
-    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "RECORD READY...Press SpaceBar to Start! ")) << pane.raw_screen();
+    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "RECORD READY...Press SpaceBar to Start! "))
+        << pane.raw_screen();
     EXPECT_EQ(pane_text(pane.screen(), 46, 5, 12), "MODE: RECORD");
     EXPECT_EQ(pane_cell(pane.coloured_screen(), 28, STATUS_ROW).fg, 15);  // "SpaceBar" highlighted
     pane.keys({"Escape"});
@@ -182,8 +192,7 @@ TEST(SequencerOnTerminal, TableKeysHelpBoxRecordReadyAndQuitPrompt)
     quit_and_expect_terminal_restored(pane);
 }
 
-TEST(SequencerOnTerminal, PlaysASongOpenedWithF3InRealTime)
-{
+TEST(SequencerOnTerminal, PlaysASongOpenedWithF3InRealTime) {
     SequencerPane pane({{"DENSE.REC", dense_song_file()}});
     ASSERT_TRUE(main_screen_drawn(pane)) << pane.raw_screen();
 
@@ -192,7 +201,8 @@ TEST(SequencerOnTerminal, PlaysASongOpenedWithF3InRealTime)
     ASSERT_TRUE(pane.wait_for_text(5, 8, "DENSE.REC")) << pane.raw_screen();
     pane.keys({"Enter"});
     ASSERT_TRUE(pane.wait_for_text(5, 5, "File: DENSE.REC")) << pane.raw_screen();
-    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "PLAY MODE...Press SpaceBar to Start! ")) << pane.raw_screen();
+    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "PLAY MODE...Press SpaceBar to Start! "))
+        << pane.raw_screen();
     {
         const PaneScreen loaded = pane.screen();
         EXPECT_EQ(pane_text(loaded, 45, 7, 10), "TEMPO: 200");
@@ -200,7 +210,9 @@ TEST(SequencerOnTerminal, PlaysASongOpenedWithF3InRealTime)
             EXPECT_EQ(pane_text(loaded, 8, 12 + t, 12), "Sixteenths " + std::to_string(t));
             EXPECT_EQ(pane_text(loaded, 34, 12 + t, 2), "ON") << t;
             EXPECT_EQ(pane_text(loaded, 60, 12 + t, 2), "ON") << t;
-            EXPECT_EQ(pane_text(loaded, 65, 12 + t, 12), "   4     " + std::to_string(DENSE_STREAM_LENGTH)) << t;
+            EXPECT_EQ(pane_text(loaded, 65, 12 + t, 12),
+                      "   4     " + std::to_string(DENSE_STREAM_LENGTH))
+                << t;
         }
     }
 
@@ -208,7 +220,8 @@ TEST(SequencerOnTerminal, PlaysASongOpenedWithF3InRealTime)
     // lasts 1.2 s; the MEASURE field follows track 1 through its four measures and starts again.
     const auto started = std::chrono::steady_clock::now();
     pane.keys({"p"});
-    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "PLAYING...Press SpaceBar to Stop! ")) << pane.raw_screen();
+    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "PLAYING...Press SpaceBar to Stop! "))
+        << pane.raw_screen();
     ASSERT_TRUE(pane.wait_for_text(23, 7, "MEASURE:    3")) << pane.raw_screen();
     // Two measures have gone by (less the last sixteenth, which the card asks for ahead): the
     // machine keeps time and does not run ahead of it.
@@ -221,15 +234,19 @@ TEST(SequencerOnTerminal, PlaysASongOpenedWithF3InRealTime)
     // the sustain release on the sixteen channels (50 ms and 25 ms each), after which the
     // type-ahead is flushed: the answer is typed once that is over, as a user would.
     pane.keys({"Space"});
-    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "Press SpaceBar to CONTINUE PLAY...    <Esc>")) << pane.raw_screen();
+    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "Press SpaceBar to CONTINUE PLAY...    <Esc>"))
+        << pane.raw_screen();
     std::this_thread::sleep_for(SUSTAIN_RELEASE_TIME);
     pane.keys({"Space"});
-    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "PLAYING...Press SpaceBar to Stop! ")) << pane.raw_screen();
+    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "PLAYING...Press SpaceBar to Stop! "))
+        << pane.raw_screen();
     pane.keys({"Space"});
-    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "Press SpaceBar to CONTINUE PLAY...    <Esc>")) << pane.raw_screen();
+    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "Press SpaceBar to CONTINUE PLAY...    <Esc>"))
+        << pane.raw_screen();
     std::this_thread::sleep_for(SUSTAIN_RELEASE_TIME);
     pane.keys({"Escape"});
-    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "PLAY MODE...Press SpaceBar to Start! ")) << pane.raw_screen();
+    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "PLAY MODE...Press SpaceBar to Start! "))
+        << pane.raw_screen();
     EXPECT_EQ(pane_text(pane.screen(), 23, 7, 13), "MEASURE:    1");
 
     quit_and_expect_terminal_restored(pane);
@@ -237,8 +254,7 @@ TEST(SequencerOnTerminal, PlaysASongOpenedWithF3InRealTime)
 
 // Ended from outside in the middle of playback, while the screen is being redrawn for every
 // measure: the terminal still gets its modes back, and the exit status says how it ended.
-TEST(SequencerOnTerminal, EndedWhilePlayingLeavesTheTerminalRestored)
-{
+TEST(SequencerOnTerminal, EndedWhilePlayingLeavesTheTerminalRestored) {
     struct Case {
         const char* how;
         int signal;  // 0: type the key instead
@@ -250,9 +266,11 @@ TEST(SequencerOnTerminal, EndedWhilePlayingLeavesTheTerminalRestored)
         pane.keys({"F3"});
         ASSERT_TRUE(pane.wait_for_text(5, 8, "DENSE.REC")) << c.how << "\n" << pane.raw_screen();
         pane.keys({"Enter"});
-        ASSERT_TRUE(pane.wait_for_text(5, 5, "File: DENSE.REC")) << c.how << "\n" << pane.raw_screen();
+        ASSERT_TRUE(pane.wait_for_text(5, 5, "File: DENSE.REC")) << c.how << "\n"
+                                                                 << pane.raw_screen();
         pane.keys({"p"});
-        ASSERT_TRUE(pane.wait_for_text(23, 7, "MEASURE:    2")) << c.how << "\n" << pane.raw_screen();
+        ASSERT_TRUE(pane.wait_for_text(23, 7, "MEASURE:    2")) << c.how << "\n"
+                                                                << pane.raw_screen();
 
         if (c.signal == 0) {
             pane.keys({"C-c"});
@@ -261,8 +279,11 @@ TEST(SequencerOnTerminal, EndedWhilePlayingLeavesTheTerminalRestored)
             ASSERT_GT(pid, 0) << c.how;
             kill(pid, c.signal);
         }
-        ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return last_written_row(s) == END_MARKER; }))
-            << c.how << "\n" << pane.raw_screen();
+        ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) {
+            return last_written_row(s) == END_MARKER;
+        })) << c.how
+            << "\n"
+            << pane.raw_screen();
         EXPECT_EQ(pane.exit_status(), c.status) << c.how;
         ASSERT_FALSE(pane.modes_before().empty()) << c.how;
         EXPECT_EQ(pane.modes_after(), pane.modes_before()) << c.how;
@@ -275,8 +296,7 @@ TEST(SequencerOnTerminal, EndedWhilePlayingLeavesTheTerminalRestored)
 // File, DOS shell with COMSPEC naming a real shell: the shell gets the terminal with the
 // sequencer's prompt text in its environment, takes typed commands, and on exit the
 // sequencer takes the terminal back with its screen as it was and its keys working.
-TEST(SequencerOnTerminal, DosShellHandsTheTerminalToARealShellAndBack)
-{
+TEST(SequencerOnTerminal, DosShellHandsTheTerminalToARealShellAndBack) {
     SequencerPane pane({}, "COMSPEC=/bin/sh");
     ASSERT_TRUE(main_screen_drawn(pane)) << pane.raw_screen();
     pane.keys({"Right", "Right", "+"});
@@ -289,7 +309,8 @@ TEST(SequencerOnTerminal, DosShellHandsTheTerminalToARealShellAndBack)
     pane.keys({"echo \"SHELL-SAYS $PROMPT\"", "Enter"});
     ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) {
         for (int row = 1; row <= 25; ++row)
-            if (pane_text(s, 1, row, 46) == "SHELL-SAYS Type EXIT to return to VANTOR Seque") return true;
+            if (pane_text(s, 1, row, 46) == "SHELL-SAYS Type EXIT to return to VANTOR Seque")
+                return true;
         return false;
     })) << pane.raw_screen();
     EXPECT_GT(pane.program_pid(), 0);  // the sequencer waits for its shell

@@ -3,10 +3,10 @@
 // key waiting?". Both should stay around 1% of a core or below. Prints figures; never fails.
 //
 //   idle_cpu_bench [SECONDS]     (10 by default)
+#include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,7 +40,8 @@ bool drain(int master, double seconds, const char* text = nullptr) {
     std::string seen;
     bool found = false;
     while (Clock::now() < end) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         pollfd p{master, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left > 0 ? left : 0)) <= 0) continue;
         char buffer[4096];
@@ -55,9 +56,9 @@ bool drain(int master, double seconds, const char* text = nullptr) {
 }
 
 struct Figures {
-    double windowCpu = -1;   // seconds of CPU during the measured wait
+    double windowCpu = -1;  // seconds of CPU during the measured wait
     double windowWall = 0;
-    double totalCpu = -1;    // getrusage of the child over its whole run
+    double totalCpu = -1;  // getrusage of the child over its whole run
     double totalWall = 0;
     int status = -1;
 };
@@ -78,12 +79,15 @@ Figures measure(const char* mode, double seconds) {
         setenv("VANTOR_MIDI", "none", 1);
         setenv("TERM", "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
-        if (*mode != '\0') execl(PROBE_PROGRAM, PROBE_PROGRAM, mode, static_cast<char*>(nullptr));
-        else execl(PROBE_PROGRAM, PROBE_PROGRAM, static_cast<char*>(nullptr));
+        if (*mode != '\0')
+            execl(PROBE_PROGRAM, PROBE_PROGRAM, mode, static_cast<char*>(nullptr));
+        else
+            execl(PROBE_PROGRAM, PROBE_PROGRAM, static_cast<char*>(nullptr));
         _exit(127);
     }
     // The probe draws its screen, waits its start delay and shows "ready".
-    if (!drain(master, 5.0, "ready")) std::fprintf(stderr, "idle_cpu: the probe did not get ready\n");
+    if (!drain(master, 5.0, "ready"))
+        std::fprintf(stderr, "idle_cpu: the probe did not get ready\n");
     drain(master, 0.5);  // let the last draw settle
 
     const double before = cpu_seconds(child);
@@ -97,7 +101,8 @@ Figures measure(const char* mode, double seconds) {
     rusage usage{};
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     pid_t done = 0;
-    while ((done = wait4(child, &f.status, WNOHANG, &usage)) == 0 && Clock::now() < deadline) drain(master, 0.05);
+    while ((done = wait4(child, &f.status, WNOHANG, &usage)) == 0 && Clock::now() < deadline)
+        drain(master, 0.05);
     if (done == 0) {
         kill(child, SIGKILL);
         wait4(child, &f.status, 0, &usage);
@@ -113,16 +118,18 @@ Figures measure(const char* mode, double seconds) {
 void report(const char* what, const Figures& f) {
     std::printf("%-42s %7.3f%% of a core  (%.1f ms CPU in %.1f s)\n", what,
                 100.0 * f.windowCpu / f.windowWall, f.windowCpu * 1e3, f.windowWall);
-    std::printf("%-42s %7.3f%% of a core  (%.1f ms CPU in %.1f s, start-up included; exit status %d)\n",
-                "  whole run (getrusage of the child)", 100.0 * f.totalCpu / f.totalWall, f.totalCpu * 1e3,
-                f.totalWall, WIFEXITED(f.status) ? WEXITSTATUS(f.status) : -1);
+    std::printf(
+        "%-42s %7.3f%% of a core  (%.1f ms CPU in %.1f s, start-up included; exit status %d)\n",
+        "  whole run (getrusage of the child)", 100.0 * f.totalCpu / f.totalWall, f.totalCpu * 1e3,
+        f.totalWall, WIFEXITED(f.status) ? WEXITSTATUS(f.status) : -1);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    std::printf("idle_cpu: the probe on an 80x25 pseudo-terminal, waiting %.0f s for a key (goal: about 1%% or less)\n",
+    std::printf("idle_cpu: the probe on an 80x25 pseudo-terminal, waiting %.0f s for a key (goal: "
+                "about 1%% or less)\n",
                 seconds);
     report("blocked in the BIOS key read", measure("", seconds));
     report("looping on \"is a key waiting?\"", measure("poll", seconds));

@@ -134,7 +134,7 @@ std::vector<WireByte> four_track_stream() {
     };
     std::vector<Event> events;
     for (long t = 0; t < TICKS; t += 5) events.push_back({t, 0, {0xF8}});  // 24 per quarter
-    for (long t = 0; t < TICKS; t += 30) {  // track 1: sixteenths
+    for (long t = 0; t < TICKS; t += 30) {                                 // track 1: sixteenths
         const auto note = static_cast<std::uint8_t>(60 + (t / 30) % 12);
         events.push_back({t, 1, {0x90, note, 100}});
         events.push_back({t + 15, 1, {0x90, note, 0}});
@@ -145,8 +145,10 @@ std::vector<WireByte> four_track_stream() {
     }
     for (long t = 0; t < TICKS; t += 6) {  // track 3: a pitch bend sweep
         const int value = static_cast<int>(8192 + 4000 * std::sin(static_cast<double>(t) / 200));
-        events.push_back({t, 3, {0xE2, static_cast<std::uint8_t>(value & 0x7F),
-                                 static_cast<std::uint8_t>(value >> 7)}});
+        events.push_back({t,
+                          3,
+                          {0xE2, static_cast<std::uint8_t>(value & 0x7F),
+                           static_cast<std::uint8_t>(value >> 7)}});
     }
     for (long t = 0; t < TICKS; t += 20) {  // track 4: drums
         events.push_back({t, 4, {0x99, static_cast<std::uint8_t>(36 + (t / 20) % 3 * 2), 110}});
@@ -217,8 +219,7 @@ Nanos measure_jack_offset() {
 
 void sleep_until(Nanos monotonic) {
     timespec ts{static_cast<time_t>(monotonic / NS_PER_S), static_cast<long>(monotonic % NS_PER_S)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
 }
 
 double cpu_seconds() {
@@ -233,7 +234,8 @@ bool connect_recorder(const std::string& ourPort) {
     jack_status_t status{};
     jack_client_t* wiring = jack_client_open("vantor-timing-wiring", JackNoStartServer, &status);
     if (!wiring) return false;
-    const int rc = jack_connect(wiring, ourPort.c_str(), (std::string(CLOCK_CLIENT) + ":in").c_str());
+    const int rc =
+        jack_connect(wiring, ourPort.c_str(), (std::string(CLOCK_CLIENT) + ":in").c_str());
     jack_client_close(wiring);
     return rc == 0 || rc == EEXIST;
 }
@@ -252,9 +254,9 @@ Played play_direct(const std::vector<WireByte>& wire, Nanos& latency) {
     std::string error;
     auto backend = open_jack_backend(error);
     HostOutPort* port =
-        backend ? backend->open_output(OWN_OUT_NAME, std::string(DUMP_CLIENT) + ":input", error) : nullptr;
-    if (!port || !backend->start(error) ||
-        !connect_recorder(backend->full_name(OWN_OUT_NAME))) {
+        backend ? backend->open_output(OWN_OUT_NAME, std::string(DUMP_CLIENT) + ":input", error)
+                : nullptr;
+    if (!port || !backend->start(error) || !connect_recorder(backend->full_name(OWN_OUT_NAME))) {
         std::printf("  %s\n", error.empty() ? "cannot connect the clock recorder" : error.c_str());
         return played;
     }
@@ -317,7 +319,7 @@ Played play_through_card(const std::vector<WireByte>& wire) {
     }
     outp(STATUS, 0x3F);  // UART mode
     while (inp(STATUS) & 0x80) machine.idle_until(machine.now() + 100 * NS_PER_US);
-    (void)inp(DATA);     // the acknowledge
+    (void)inp(DATA);  // the acknowledge
     const Nanos t0 = machine.now() + 300 * NS_PER_MS;
     const double cpuBefore = cpu_seconds();
     const Nanos wallBefore = monotonic_now();
@@ -339,7 +341,8 @@ Played play_through_card(const std::vector<WireByte>& wire) {
         std::printf("  tap %zu bytes, wire %zu\n", tap.bytes.size(), wire.size());
         for (std::size_t i = 0; i < std::min(tap.bytes.size(), wire.size()); ++i)
             if (tap.bytes[i].byte != wire[i].byte) {
-                std::printf("  first difference at %zu: %02X vs %02X\n", i, tap.bytes[i].byte, wire[i].byte);
+                std::printf("  first difference at %zu: %02X vs %02X\n", i, tap.bytes[i].byte,
+                            wire[i].byte);
                 break;
             }
     }
@@ -352,7 +355,8 @@ Played play_through_card(const std::vector<WireByte>& wire) {
 }
 
 void run_one(const char* self, int periodFrames, bool throughCard) {
-    std::printf("\n%d frames a period (%.2f ms at 48 kHz), %s:\n", periodFrames, periodFrames / 48.0,
+    std::printf("\n%d frames a period (%.2f ms at 48 kHz), %s:\n", periodFrames,
+                periodFrames / 48.0,
                 throughCard ? "through the card in UART mode" : "straight to the JACK output");
     JackServer server(periodFrames, /*realtime=*/true);
     if (!server.up()) {
@@ -429,11 +433,13 @@ void run_one(const char* self, int periodFrames, bool throughCard) {
         if (it != cycles.begin()) {
             const CycleStamp& before = *(it - 1);
             if (before.frame + before.frames == it->frame &&
-                std::abs(static_cast<double>(it->us) - static_cast<double>(before.nextUs)) > 0.25 * periodUs)
+                std::abs(static_cast<double>(it->us) - static_cast<double>(before.nextUs)) >
+                    0.25 * periodUs)
                 return std::nullopt;
         }
-        const double us = static_cast<double>(it->us) +
-                          static_cast<double>(into) * static_cast<double>(it->nextUs - it->us) / it->frames;
+        const double us =
+            static_cast<double>(it->us) +
+            static_cast<double>(into) * static_cast<double>(it->nextUs - it->us) / it->frames;
         return static_cast<Nanos>(us * 1000.0) + jackToMonotonic;
     };
 
@@ -466,7 +472,8 @@ void run_one(const char* self, int periodFrames, bool throughCard) {
     }
     std::vector<std::int64_t> absoluteFrame(intended.size(), -1);
     for (std::size_t i = 0; i < recorded.size(); ++i)
-        if (recordedToIntended[i] >= 0) absoluteFrame[static_cast<std::size_t>(recordedToIntended[i])] = recorded[i].frame;
+        if (recordedToIntended[i] >= 0)
+            absoluteFrame[static_cast<std::size_t>(recordedToIntended[i])] = recorded[i].frame;
     // The dump counts frames from its own first cycle: the most common difference to the
     // absolute frame puts it on JACK's clock; a dump that missed cycles drifts from it.
     std::vector<std::int64_t> shifts;
@@ -479,7 +486,8 @@ void run_one(const char* self, int periodFrames, bool throughCard) {
     std::size_t disagree = 0;  // events whose dump frame is not the recorder's frame
     if (!shifts.empty()) {
         auto sorted = shifts;
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
+                         sorted.end());
         shift = sorted[sorted.size() / 2];
         for (auto d : shifts) disagree += d != shift;
     }
@@ -508,9 +516,10 @@ void run_one(const char* self, int periodFrames, bool throughCard) {
             static_cast<double>(*at - intended[static_cast<std::size_t>(k)].start) / NS_PER_MS;
         errorMs.push_back(e);
         if (std::getenv("VANTOR_BENCH_DEBUG") && std::abs(e) > 20)
-            std::printf("  odd: dump %zu (frame %lld) = message %ld, error %.3f ms, abs frame %lld\n", i,
-                        static_cast<long long>(dumped[i].frame), k, e,
-                        static_cast<long long>(absoluteFrame[static_cast<std::size_t>(k)]));
+            std::printf(
+                "  odd: dump %zu (frame %lld) = message %ld, error %.3f ms, abs frame %lld\n", i,
+                static_cast<long long>(dumped[i].frame), k, e,
+                static_cast<long long>(absoluteFrame[static_cast<std::size_t>(k)]));
     }
     // The constant delay: the median error (in direct mode also what the output adds).
     std::vector<double> sortedErrors = errorMs;
@@ -520,7 +529,8 @@ void run_one(const char* self, int periodFrames, bool throughCard) {
     const Stats timing = stats_of(errorMs), beyond = stats_of(beyondMs);
     std::printf("  server: %s scheduling asked for\n", server.realtime() ? "real-time" : "normal");
     std::printf("  messages: %zu sent, %zu seen by jack_midi_dump, %zu of them whole and in order,"
-                " %zu timed\n", intended.size(), dumped.size(), same, errorMs.size());
+                " %zu timed\n",
+                intended.size(), dumped.size(), same, errorMs.size());
     if (latency) {
         std::printf("  output latency (one period + wake-up margin): %.3f ms\n",
                     static_cast<double>(latency) / NS_PER_MS);
@@ -528,19 +538,24 @@ void run_one(const char* self, int periodFrames, bool throughCard) {
     std::printf("  constant delay (median error): %.3f ms\n", delayMs);
     std::printf("  timing error against intended time: mean %.3f ms, p99 %.3f ms, max %.3f ms\n",
                 timing.mean, timing.p99, timing.max);
-    std::printf("  beyond the constant delay (|error - median|): mean %.3f ms, p99 %.3f ms, max %.3f ms"
-                " (goal: p99 <= 0.100)\n",
-                beyond.mean, beyond.p99, beyond.max);
+    std::printf(
+        "  beyond the constant delay (|error - median|): mean %.3f ms, p99 %.3f ms, max %.3f ms"
+        " (goal: p99 <= 0.100)\n",
+        beyond.mean, beyond.p99, beyond.max);
     std::printf("  CPU of this process while playing: %.2f%% of a core (goal: < 5%%)\n",
                 played.cpuPercent);
     if (lostDumpCycles)
-        std::printf("  note: jack_midi_dump missed %zu cycles (its frame count fell behind by whole "
-                    "periods; followed)\n", lostDumpCycles);
+        std::printf(
+            "  note: jack_midi_dump missed %zu cycles (its frame count fell behind by whole "
+            "periods; followed)\n",
+            lostDumpCycles);
     if (disagree > lostDumpCycles)
-        std::printf("  note: %zu dump frame times differ from the recorder's absolute frames\n", disagree);
+        std::printf("  note: %zu dump frame times differ from the recorder's absolute frames\n",
+                    disagree);
     if (untimed)
-        std::printf("  note: %zu events fell in cycles with no steady clock (overruns), not timed\n",
-                    untimed);
+        std::printf(
+            "  note: %zu events fell in cycles with no steady clock (overruns), not timed\n",
+            untimed);
 }
 
 }  // namespace
@@ -548,7 +563,8 @@ void run_one(const char* self, int periodFrames, bool throughCard) {
 int main(int argc, char* argv[]) {
     if (argc == 3 && std::strcmp(argv[1], "--record-clock") == 0) return run_recorder(argv[2]);
     std::printf("MIDI OUT over JACK in real time: a four-track stream at tempo %d, %d ticks a "
-                "quarter, %d s\n", TEMPO, TIMEBASE, TICKS * 60 / (TEMPO * TIMEBASE) );
+                "quarter, %d s\n",
+                TEMPO, TIMEBASE, TICKS * 60 / (TEMPO * TIMEBASE));
     const auto wire = four_track_stream();
     std::printf("%zu wire bytes, %zu messages\n", wire.size(), framed(wire).size());
     for (bool throughCard : {false, true})

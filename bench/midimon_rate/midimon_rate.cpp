@@ -39,11 +39,11 @@ constexpr int STREAM_BYTES = 30000;
 class StreamCard final : public vantor::PortDevice {
 public:
     StreamCard(vantor::Machine& machine, std::uint16_t base, int busLine)
-        : line_(machine.bus_irq_line(busLine)),
-          claim_(machine.bus().claim(base, 2, *this)),
+        : line_(machine.bus_irq_line(busLine)), claim_(machine.bus().claim(base, 2, *this)),
           timer_(machine.scheduler(), [this](Nanos due) { arrive(due); }) {}
 
-    void start(const std::vector<std::uint8_t>& pattern, int count, double bytesPerSecond, Nanos now) {
+    void start(const std::vector<std::uint8_t>& pattern, int count, double bytesPerSecond,
+               Nanos now) {
         pattern_ = pattern;
         count_ = count;
         sent_ = 0;
@@ -142,7 +142,8 @@ RunResult run_stream(const std::vector<std::uint8_t>& pattern, double rate) {
     result.sent = card.sent();
     result.echoed = card.echoed;
     result.machineSeconds = static_cast<double>(machine.now() - start) / 1e9;
-    result.hostSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - hostStart).count();
+    result.hostSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - hostStart).count();
     mpu_exit();
     gCard = nullptr;
     return result;
@@ -172,7 +173,8 @@ RunResult run_on_card(const std::vector<std::uint8_t>& pattern, int count) {
     const Nanos start = machine.now();
     // Queued at the wire's pace: the card delivers one byte each MIDI_BYTE_TIME.
     for (int i = 0; i < count; ++i)
-        card.midi_byte(pattern[static_cast<std::size_t>(i) % pattern.size()], start + i * vantor::MIDI_BYTE_TIME);
+        card.midi_byte(pattern[static_cast<std::size_t>(i) % pattern.size()],
+                       start + i * vantor::MIDI_BYTE_TIME);
     const Nanos end = start + static_cast<Nanos>(count + 4) * vantor::MIDI_BYTE_TIME;
     MidiDecoder decoder;
     while (machine.now() < end) {
@@ -183,7 +185,8 @@ RunResult run_on_card(const std::vector<std::uint8_t>& pattern, int count) {
     result.sent = count;
     result.echoed = echo.count;
     result.machineSeconds = static_cast<double>(machine.now() - start) / 1e9;
-    result.hostSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - hostStart).count();
+    result.hostSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - hostStart).count();
     mpu_exit();
     return result;
 }
@@ -207,7 +210,8 @@ public:
         close(fds[1]);
         reader_ = std::thread([fd = fds[0], this] {
             char buffer[65536];
-            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes_ += static_cast<std::size_t>(n);
+            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+                bytes_ += static_cast<std::size_t>(n);
             close(fd);
         });
     }
@@ -260,7 +264,8 @@ int main() {
             double good = row.wireHeld ? WIRE_BYTES_PER_SECOND : 0;
             RunResult goodRun = wire;
             double bad = 0;
-            for (double rate = WIRE_BYTES_PER_SECOND * 1.25; row.wireHeld && bad == 0; rate *= 1.25) {
+            for (double rate = WIRE_BYTES_PER_SECOND * 1.25; row.wireHeld && bad == 0;
+                 rate *= 1.25) {
                 const RunResult r = run_stream(t.pattern, rate);
                 if (lossless(r)) {
                     good = rate;
@@ -287,23 +292,27 @@ int main() {
         pipedBytes = piped.bytes();
     }
 
-    std::printf("midimon throughput: %d-byte streams into the 1024-byte ring, output to a pipe\n", STREAM_BYTES);
-    std::printf("(bytes per second of machine time; the MIDI wire carries %.0f)\n\n", WIRE_BYTES_PER_SECOND);
-    std::printf("%-26s %14s %10s %14s %8s %18s\n", "traffic", "emulated card", "wire rate", "highest rate",
-                "x wire", "host speed");
+    std::printf("midimon throughput: %d-byte streams into the 1024-byte ring, output to a pipe\n",
+                STREAM_BYTES);
+    std::printf("(bytes per second of machine time; the MIDI wire carries %.0f)\n\n",
+                WIRE_BYTES_PER_SECOND);
+    std::printf("%-26s %14s %10s %14s %8s %18s\n", "traffic", "emulated card", "wire rate",
+                "highest rate", "x wire", "host speed");
     for (const Row& row : rows) {
         const RunResult& r = row.atBest;
         const RunResult& c = row.onCard;
         const double hostSpeed = r.hostSeconds > 0 ? r.machineSeconds / r.hostSeconds : 0;
         char onCard[32];
-        std::snprintf(onCard, sizeof onCard, "%s %d/%d", c.taken == c.sent && c.echoed == c.sent ? "held" : "LOST",
-                      c.echoed, c.sent);
-        std::printf("%-26s %14s %10s %14.0f %8.2f %13.1fx real\n", row.name, onCard, row.wireHeld ? "held" : "LOST",
-                    row.best, row.best / WIRE_BYTES_PER_SECOND, hostSpeed);
+        std::snprintf(onCard, sizeof onCard, "%s %d/%d",
+                      c.taken == c.sent && c.echoed == c.sent ? "held" : "LOST", c.echoed, c.sent);
+        std::printf("%-26s %14s %10s %14.0f %8.2f %13.1fx real\n", row.name, onCard,
+                    row.wireHeld ? "held" : "LOST", row.best, row.best / WIRE_BYTES_PER_SECOND,
+                    hostSpeed);
         if (r.echoed != r.sent) std::printf("    (echo: %d of %d bytes)\n", r.echoed, r.sent);
     }
-    std::printf("\nemulated card: the stream at the wire's rate through the emulated card, echoed/sent\n"
-                "wire rate / highest rate: an ideal card that delivers at any rate\n");
+    std::printf(
+        "\nemulated card: the stream at the wire's rate through the emulated card, echoed/sent\n"
+        "wire rate / highest rate: an ideal card that delivers at any rate\n");
     std::printf("\n%zu bytes of monitor output went through the pipe\n", pipedBytes);
     return 0;
 }

@@ -26,11 +26,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int STATUS_ROW = 23;
 
 // Nanoseconds the process's threads have run on a CPU so far.
-unsigned long long cpu_ns(int pid)
-{
+unsigned long long cpu_ns(int pid) {
     unsigned long long total = 0;
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::ifstream in(task.path() / "schedstat");
         unsigned long long runNs = 0;
         if (in >> runNs) total += runNs;
@@ -44,8 +44,7 @@ struct Window {
     [[nodiscard]] double percent() const { return wallS > 0 ? 100.0 * cpuMs / 1e3 / wallS : 0; }
 };
 
-Window measure(int pid, double seconds)
-{
+Window measure(int pid, double seconds) {
     const unsigned long long before = cpu_ns(pid);
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -58,54 +57,63 @@ Window measure(int pid, double seconds)
 // The MEASURE field, to show that the window really saw the song move (or stand still).
 std::string measure_field(const SequencerPane& pane) { return pane_text(pane.screen(), 32, 7, 4); }
 
-void report(const char* what, const Window& w, double goalPercent, const std::string& measures = "")
-{
-    std::printf("%-44s %7.3f%% of a core  (%.2f ms CPU in %.1f s)", what, w.percent(), w.cpuMs, w.wallS);
-    if (goalPercent > 0) std::printf("  goal under %.0f%%: %s", goalPercent, w.percent() < goalPercent ? "met" : "NOT MET");
+void report(const char* what, const Window& w, double goalPercent,
+            const std::string& measures = "") {
+    std::printf("%-44s %7.3f%% of a core  (%.2f ms CPU in %.1f s)", what, w.percent(), w.cpuMs,
+                w.wallS);
+    if (goalPercent > 0)
+        std::printf("  goal under %.0f%%: %s", goalPercent,
+                    w.percent() < goalPercent ? "met" : "NOT MET");
     if (!measures.empty()) std::printf("  MEASURE %s", measures.c_str());
     std::printf("\n");
 }
 
 // A window with the MEASURE field read at its start and end.
-void report_window(const SequencerPane& pane, int pid, double seconds, const char* what, double goalPercent)
-{
+void report_window(const SequencerPane& pane, int pid, double seconds, const char* what,
+                   double goalPercent) {
     const std::string first = measure_field(pane);
     const Window w = measure(pid, seconds);
     report(what, w, goalPercent, first + " ->" + measure_field(pane));
 }
 
-bool status_shows(const SequencerPane& pane, const std::string& text)
-{
-    return pane.wait_until(
-        [&](const PaneScreen& s) { return pane_text(s, 7, STATUS_ROW, 69).find(text) != std::string::npos; });
+bool status_shows(const SequencerPane& pane, const std::string& text) {
+    return pane.wait_until([&](const PaneScreen& s) {
+        return pane_text(s, 7, STATUS_ROW, 69).find(text) != std::string::npos;
+    });
 }
 
 // A step that did not come: says so with the screen, and the run stops measuring.
-bool expect(bool ok, const char* what, const SequencerPane& pane)
-{
-    if (!ok) std::fprintf(stderr, "sequencer_cpu: %s did not appear; the screen:\n%s\n", what, pane.raw_screen().c_str());
+bool expect(bool ok, const char* what, const SequencerPane& pane) {
+    if (!ok)
+        std::fprintf(stderr, "sequencer_cpu: %s did not appear; the screen:\n%s\n", what,
+                     pane.raw_screen().c_str());
     return ok;
 }
 
 // R, Space, the count-down, then the window; Space stops the take at the next measure end and
 // Esc at the save prompt leaves the take in the record buffer. `readyWhat`: a window in the
 // record-ready state first, whose loop asks for a key on every pass.
-bool record_window(SequencerPane& pane, int pid, double seconds, const char* what, const char* readyWhat = nullptr)
-{
+bool record_window(SequencerPane& pane, int pid, double seconds, const char* what,
+                   const char* readyWhat = nullptr) {
     pane.keys({"r"});
-    if (!expect(status_shows(pane, "RECORD READY...Press SpaceBar to Start!"), "the record-ready prompt", pane)) return false;
+    if (!expect(status_shows(pane, "RECORD READY...Press SpaceBar to Start!"),
+                "the record-ready prompt", pane))
+        return false;
     if (readyWhat != nullptr) report(readyWhat, measure(pid, seconds), 0);
     pane.keys({"Space"});
-    if (!expect(status_shows(pane, "RECORDING...Press SpaceBar to Stop!"), "the recording prompt", pane)) return false;
+    if (!expect(status_shows(pane, "RECORDING...Press SpaceBar to Stop!"), "the recording prompt",
+                pane))
+        return false;
     report_window(pane, pid, seconds, what, 0);
     pane.keys({"Space"});
-    if (!expect(status_shows(pane, "SAVE RECORDING to which TRACK"), "the save prompt", pane)) return false;
+    if (!expect(status_shows(pane, "SAVE RECORDING to which TRACK"), "the save prompt", pane))
+        return false;
     pane.keys({"Escape"});
-    return expect(pane.wait_for_text(46, 5, "MODE: PLAY  "), "the main screen after the take", pane);
+    return expect(pane.wait_for_text(46, 5, "MODE: PLAY  "), "the main screen after the take",
+                  pane);
 }
 
-bool run(double seconds)
-{
+bool run(double seconds) {
     SequencerPane pane({{"DENSE.REC", dense_song_file()}}, "VANTOR_METRONOME=none");
     if (!expect(pane.wait_for_text(3, 10, "TRACKS"), "the main screen", pane)) return false;
     const int pid = pane.program_pid();
@@ -117,16 +125,21 @@ bool run(double seconds)
 
     report("idle at the main screen", measure(pid, seconds), 1);
 
-    if (!record_window(pane, pid, seconds, "recording, nothing playing along", "record-ready, waiting for the space bar"))
+    if (!record_window(pane, pid, seconds, "recording, nothing playing along",
+                       "record-ready, waiting for the space bar"))
         return false;
 
     pane.keys({"F3"});
     if (!expect(pane.wait_for_text(5, 8, "DENSE.REC"), "the song-file list", pane)) return false;
     pane.keys({"Enter"});
-    if (!expect(status_shows(pane, "PLAY MODE...Press SpaceBar to Start!"), "the loaded song", pane)) return false;
+    if (!expect(status_shows(pane, "PLAY MODE...Press SpaceBar to Start!"), "the loaded song",
+                pane))
+        return false;
 
     pane.keys({"p"});
-    if (!expect(status_shows(pane, "PLAYING...Press SpaceBar to Stop!"), "the playing prompt", pane)) return false;
+    if (!expect(status_shows(pane, "PLAYING...Press SpaceBar to Stop!"), "the playing prompt",
+                pane))
+        return false;
     report_window(pane, pid, seconds, "playing 4 tracks of 1/16 notes at tempo 200", 5);
     pane.keys({"Space"});
     if (!expect(status_shows(pane, "CONTINUE PLAY"), "the pause prompt", pane)) return false;
@@ -135,25 +148,29 @@ bool run(double seconds)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     report("paused, waiting for a key", measure(pid, seconds), 1);
     pane.keys({"Escape"});
-    if (!expect(status_shows(pane, "PLAY MODE...Press SpaceBar to Start!"), "the main screen after playing", pane))
+    if (!expect(status_shows(pane, "PLAY MODE...Press SpaceBar to Start!"),
+                "the main screen after playing", pane))
         return false;
 
     if (!record_window(pane, pid, seconds, "recording, the 4 tracks playing along")) return false;
 
     pane.keys({"Escape"});
-    if (!expect(pane.wait_for_text(8, 10, "Quit this program?"), "the quit prompt", pane)) return false;
+    if (!expect(pane.wait_for_text(8, 10, "Quit this program?"), "the quit prompt", pane))
+        return false;
     pane.keys({"y"});
-    return expect(pane.wait_until([](const PaneScreen& s) { return last_written_row(s) == END_MARKER; }),
-                  "the end of the program", pane);
+    return expect(
+        pane.wait_until([](const PaneScreen& s) { return last_written_row(s) == END_MARKER; }),
+        "the end of the program", pane);
 }
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     if (seconds <= 0) seconds = 10.0;
-    std::printf("sequencer_cpu: the sequencer in an 80x25 tmux pane, MIDI off, %.0f s per window\n", seconds);
-    if (!run(seconds)) std::printf("sequencer_cpu: the run stopped early (see above); figures so far only\n");
+    std::printf("sequencer_cpu: the sequencer in an 80x25 tmux pane, MIDI off, %.0f s per window\n",
+                seconds);
+    if (!run(seconds))
+        std::printf("sequencer_cpu: the run stopped early (see above); figures so far only\n");
     return 0;
 }

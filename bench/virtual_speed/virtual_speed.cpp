@@ -18,7 +18,8 @@ struct Case {
 // A minute of a keyboard player: a note on and off every 50 ms into the monitor.
 std::string monitor_minute() {
     std::string s = "at 100 key Space\n";
-    for (int t = 200; t < 60200; t += 50) s += "at " + std::to_string(t) + " midi 90 3C 40 80 3C 00\n";
+    for (int t = 200; t < 60200; t += 50)
+        s += "at " + std::to_string(t) + " midi 90 3C 40 80 3C 00\n";
     return s + "at 60300 key Space\n";
 }
 
@@ -26,17 +27,20 @@ std::string monitor_minute() {
 // 1000-tick timer; record test skipped).
 std::string diagnostics_run() {
     return "cable\nat 10 key Space\nat 200 key Space\nat 1500 key Space\nat 2000 key Space\n"
-           "at 2200 key Space\nat 3500 key Space\nat 3600 key y\nat 3800 key Space\nat 4000 key Space\n"
+           "at 2200 key Space\nat 3500 key Space\nat 3600 key y\nat 3800 key Space\nat 4000 key "
+           "Space\n"
            "at 13000 key Space\nat 13200 key n\nat 13400 key Space\n";
 }
 
 // The sequencer recording a 20-second take of notes, playing it back, pausing and quitting.
 std::string sequencer_take() {
     std::string s = "at 100 key r\nat 200 key Space\n";
-    for (int t = 3000; t < 23000; t += 125) s += "at " + std::to_string(t) + " midi 90 40 50 80 40 00\n";
+    for (int t = 3000; t < 23000; t += 125)
+        s += "at " + std::to_string(t) + " midi 90 40 50 80 40 00\n";
     // Space pauses; a key after the pause prompt's releases ends playback; then Esc, Y quits.
-    s += "at 23000 key Space\nat 26000 key 1\nat 26500 key p\nat 40000 key Space\nat 41000 key Esc\n"
-         "at 41500 key Esc\nat 42000 key y\n";
+    s +=
+        "at 23000 key Space\nat 26000 key 1\nat 26500 key p\nat 40000 key Space\nat 41000 key Esc\n"
+        "at 41500 key Esc\nat 42000 key y\n";
     return s;
 }
 
@@ -52,13 +56,14 @@ int main() {
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
         const auto r = vantor::testing::run_scenario(c.program, c.script);
-        const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double host =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // A run that ends by the script's end says where on standard error.
         double machine = c.machineSeconds;
         if (const auto at = r.err.find("power off at "); at != std::string::npos)
             machine = std::stod(r.err.substr(at + 13)) / 1000.0;
-        std::printf("%-38s %6.1f s of machine time in %6.3f s: %7.0fx real time (exit %d)\n", c.what,
-                    machine, host, machine / host, r.exitStatus);
+        std::printf("%-38s %6.1f s of machine time in %6.3f s: %7.0fx real time (exit %d)\n",
+                    c.what, machine, host, machine / host, r.exitStatus);
     }
     return 0;
 }

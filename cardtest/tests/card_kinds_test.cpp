@@ -6,17 +6,16 @@
 
 namespace {
 
-TEST(IdentifyCard, VersionAndRevisionTellTheMakersApart)
-{
+TEST(IdentifyCard, VersionAndRevisionTellTheMakersApart) {
     struct Case {
         int version, revision;
         CardKind kind;
     } cases[] = {
-        {0x15, 0x00, CardKind::roland},  {0x15, 0x0F, CardKind::roland},
-        {0x15, 0x10, CardKind::vantor},  {0x15, 0xFF, CardKind::vantor},
+        {0x15, 0x00, CardKind::roland},     {0x15, 0x0F, CardKind::roland},
+        {0x15, 0x10, CardKind::vantor},     {0x15, 0xFF, CardKind::vantor},
         {0x20, 0x00, CardKind::musicQuest}, {0x30, 0x00, CardKind::cms},
-        {0xFF, 0x00, CardKind::cms},     {0x14, 0x10, CardKind::unknown},
-        {0x21, 0x00, CardKind::unknown}, {0x2F, 0x00, CardKind::unknown},
+        {0xFF, 0x00, CardKind::cms},        {0x14, 0x10, CardKind::unknown},
+        {0x21, 0x00, CardKind::unknown},    {0x2F, 0x00, CardKind::unknown},
         {0x00, 0x00, CardKind::unknown},
     };
     for (const Case& c : cases)
@@ -29,29 +28,28 @@ TEST(IdentifyCard, VersionAndRevisionTellTheMakersApart)
     EXPECT_STREQ(card_name(CardKind::vantor), "ARVELIN VANTOR card");
 }
 
-TEST(ParseAddress, HexadecimalOrZeroForTheSearch)
-{
+TEST(ParseAddress, HexadecimalOrZeroForTheSearch) {
     struct Case {
         const char* text;
         unsigned address;
     } cases[] = {
-        {"330", 0x330}, {"300", 0x300}, {"2a0", 0x2A0}, {"2A0", 0x2A0}, {"0x330", 0x330},
-        {"330h", 0x330}, {"0", 0}, {"", 0}, {"xyz", 0}, {"-330", 0}, {"0x", 0},
-        {"FFFE", 0xFFFE}, {"FFFF", 0}, {"10000", 0}, {"123456789ABCDEF0123", 0},
+        {"330", 0x330}, {"300", 0x300},   {"2a0", 0x2A0},
+        {"2A0", 0x2A0}, {"0x330", 0x330}, {"330h", 0x330},
+        {"0", 0},       {"", 0},          {"xyz", 0},
+        {"-330", 0},    {"0x", 0},        {"FFFE", 0xFFFE},
+        {"FFFF", 0},    {"10000", 0},     {"123456789ABCDEF0123", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_address(c.text), c.address) << '"' << c.text << '"';
     EXPECT_EQ(parse_address(nullptr), 0);
 }
 
-std::string joined(const IrqFields& fields)
-{
+std::string joined(const IrqFields& fields) {
     std::string out;
     for (const char* field : fields) out += std::string(field) + ' ';
     return out;
 }
 
-TEST(IrqReport, UnmaskedLinesAreInUse)
-{
+TEST(IrqReport, UnmaskedLinesAreInUse) {
     struct Case {
         unsigned master, slave;
         bool hasSlave;

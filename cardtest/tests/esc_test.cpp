@@ -23,7 +23,7 @@ const Step MODULE_RUN[] = {
     {"30", "Space", "Press any key to continue, ESC to abort."},      // continuity
     {"3000", "Space", "\n\nPress any key to continue, ESC to abort."},
     {"3010", "Space", "\n\n\n\nPress any key to continue, ESC to abort."},  // metronome
-    {"5000", "Space", nullptr},                                          // stops the clicks
+    {"5000", "Space", nullptr},                                             // stops the clicks
     {"5010", "y", nullptr},
     {"5020", "Space", "Press any key to continue, ESC to abort."},
     {"5030", "Space", "\n\n\n\nPress any key to continue, ESC to abort."},  // timer
@@ -39,29 +39,44 @@ const Step MODULE_RUN[] = {
 };
 
 const Step KEYBOARD_ONLY_RUN[] = {
-    {"10", "Space", nullptr}, {"20", "Space", nullptr},   {"30", "Space", nullptr},
-    {"3000", "Space", nullptr}, {"3010", "Space", nullptr}, {"5000", "Space", nullptr},
-    {"5010", "y", nullptr},   {"5020", "Space", nullptr}, {"5030", "Space", nullptr},
-    {"20000", "Space", nullptr}, {"20010", "y", nullptr},   {"20020", "n", nullptr},
+    {"10", "Space", nullptr},
+    {"20", "Space", nullptr},
+    {"30", "Space", nullptr},
+    {"3000", "Space", nullptr},
+    {"3010", "Space", nullptr},
+    {"5000", "Space", nullptr},
+    {"5010", "y", nullptr},
+    {"5020", "Space", nullptr},
+    {"5030", "Space", nullptr},
+    {"20000", "Space", nullptr},
+    {"20010", "y", nullptr},
+    {"20020", "n", nullptr},
     {"20030", "Space", "Press any key to continue, ESC to abort."},  // diagram 3
     {"20040", "n", nullptr},
     {"20050", "Space", "Turning MIDI Thru back on.\n\nPress any key to continue, ESC to abort."},
 };
 
 const Step SKIP_RUN[] = {
-    {"10", "Space", nullptr}, {"20", "Space", nullptr},   {"30", "Space", nullptr},
-    {"3000", "Space", nullptr}, {"3010", "Space", nullptr}, {"5000", "Space", nullptr},
-    {"5010", "y", nullptr},   {"5020", "Space", nullptr}, {"5030", "Space", nullptr},
-    {"20000", "Space", nullptr}, {"20010", "n", nullptr},
-    {"20020", "Space", "Skipping Record/Playback test.\n\n\n\n\n\n\n\nPress any key to continue, ESC to abort."},
+    {"10", "Space", nullptr},
+    {"20", "Space", nullptr},
+    {"30", "Space", nullptr},
+    {"3000", "Space", nullptr},
+    {"3010", "Space", nullptr},
+    {"5000", "Space", nullptr},
+    {"5010", "y", nullptr},
+    {"5020", "Space", nullptr},
+    {"5030", "Space", nullptr},
+    {"20000", "Space", nullptr},
+    {"20010", "n", nullptr},
+    {"20020", "Space",
+     "Skipping Record/Playback test.\n\n\n\n\n\n\n\nPress any key to continue, ESC to abort."},
 };
 
 const char* const NOTES = "at 21000 midi 90 3C 40\nat 21500 midi 80 3C 00\n";
 
 // `notesAfter`: the step after which the notes are played in (0: none).
 template <std::size_t N>
-void expect_esc_ends_with_clean_up(const Step (&steps)[N], const char* notesAfter = "")
-{
+void expect_esc_ends_with_clean_up(const Step (&steps)[N], const char* notesAfter = "") {
     for (std::size_t k = 0; k < N; ++k) {
         if (steps[k].prompt == nullptr) continue;
         std::string script;
@@ -73,20 +88,23 @@ void expect_esc_ends_with_clean_up(const Step (&steps)[N], const char* notesAfte
         ScenarioResult r = run(script);
         EXPECT_EQ(r.exitStatus, 0) << "ESC at " << steps[k].time << "\n" << r.err;
         EXPECT_TRUE(ends_with(r.out, std::string(steps[k].prompt) + CLEAR))
-            << "ESC at " << steps[k].time << ":\n" << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0);
+            << "ESC at " << steps[k].time << ":\n"
+            << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0);
         EXPECT_EQ(r.out.find(EXITING), std::string::npos) << "ESC at " << steps[k].time;
         std::string commands = joined(exchanges(r, "cmd"));
-        EXPECT_TRUE(ends_with(commands, "3F FF FF FF")) << "ESC at " << steps[k].time << ": " << commands;
+        EXPECT_TRUE(ends_with(commands, "3F FF FF FF"))
+            << "ESC at " << steps[k].time << ": " << commands;
     }
 }
 
-TEST(Esc, AtEveryPromptOfTheRecordAndPlayRun) { expect_esc_ends_with_clean_up(MODULE_RUN, "20040"); }
+TEST(Esc, AtEveryPromptOfTheRecordAndPlayRun) {
+    expect_esc_ends_with_clean_up(MODULE_RUN, "20040");
+}
 TEST(Esc, AtThePromptsOfTheKeyboardOnlyBranch) { expect_esc_ends_with_clean_up(KEYBOARD_ONLY_RUN); }
 TEST(Esc, AtTheSkipPrompt) { expect_esc_ends_with_clean_up(SKIP_RUN); }
 
 // ESC pressed while the take plays back stops it and ends the program without the question.
-TEST(Esc, DuringPlaybackEndsWithoutTheQuestion)
-{
+TEST(Esc, DuringPlaybackEndsWithoutTheQuestion) {
     std::string script;
     for (const Step& s : MODULE_RUN) {
         if (std::string(s.time) == "35000") break;
@@ -96,7 +114,8 @@ TEST(Esc, DuringPlaybackEndsWithoutTheQuestion)
     script += "at 27000 key Esc\n";  // the take lasts about three seconds
     ScenarioResult r = run(script);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_TRUE(ends_with(r.out, ".\r" + CLEAR)) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+    EXPECT_TRUE(ends_with(r.out, ".\r" + CLEAR))
+        << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
     EXPECT_EQ(r.out.find(PLAYBACK_QUESTION), std::string::npos);
     EXPECT_TRUE(ends_with(joined(exchanges(r, "cmd")), "94 0A FF 3F FF FF FF"));
 }

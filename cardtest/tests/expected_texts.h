@@ -25,7 +25,8 @@ inline const std::string INTRODUCTION =
     "*    and interrupt information.                                               *\n"
     "*******************************************************************************\n";
 
-inline const std::string NOT_FOUND = "\n\nNo ARVELIN VANTOR card found.  Exiting diagnostics.\n\n\n";
+inline const std::string NOT_FOUND =
+    "\n\nNo ARVELIN VANTOR card found.  Exiting diagnostics.\n\n\n";
 inline const std::string LOCATING = "Locating available MPU-401 cards:           \n\n";
 
 inline const std::string CONTINUITY_BEFORE =
@@ -46,12 +47,12 @@ inline const std::string METRONOME_FAILED =
     "\n\nMetronome failed!  Please check your connections and run the diagnostics again.\n\n\n\n";
 
 inline const std::string TIMER_BEFORE = "Now ready to test UART mode timer.\n";
-inline const std::string TIMER_RUNNING = "Press any key to abort timer test.\n\nCounting to 1000 . . .\n\n\n";
+inline const std::string TIMER_RUNNING =
+    "Press any key to abort timer test.\n\nCounting to 1000 . . .\n\n\n";
 inline const std::string TIMER_OK = "\n\nUART timer OK!\n";
 inline const std::string TIMER_FAILED = "\n\nUART timer failed!\n";
 
-inline std::string extra_interrupts_warning(int count)
-{
+inline std::string extra_interrupts_warning(int count) {
     return "WARNING -- The diagnostics detected " + std::to_string(count) +
            " extra interrupts.  Please select\n"
            "           a different interrupt for your VANTOR to avoid any conflicts\n"
@@ -60,12 +61,14 @@ inline std::string extra_interrupts_warning(int count)
 
 inline const std::string RECORD_PLAY_BEFORE = "Now ready to test RECORD and PLAY.\n\n";
 inline const std::string SYNTH_QUESTION = "\nDo you have a MIDI synthesizer? (Y/N):";
-inline const std::string MODULE_QUESTION = "\nDo you have a seperate keyboard and tone module? (Y/N):";
+inline const std::string MODULE_QUESTION =
+    "\nDo you have a seperate keyboard and tone module? (Y/N):";
 inline const std::string SKIPPING = "\n\nSkipping Record/Playback test.\n\n\n\n";
 inline const std::string HOOK_UP_BOTH = "\n\nHook up your keyboard and module like this:\n";
 inline const std::string HOOK_UP_KEYBOARD = "\n\nHook up your keyboard like this:\n";
 inline const std::string THRU_OFF = "MIDI Thru is now off.\n\n";
-inline const std::string THRU_QUESTION = "Can you hear any sounds when you play the keyboard? (Y/N):";
+inline const std::string THRU_QUESTION =
+    "Can you hear any sounds when you play the keyboard? (Y/N):";
 inline const std::string THRU_BACK_ON = "\n\nTurning MIDI Thru back on.\n\n";
 inline const std::string START_RECORDING = "Press any key to start recording.";
 inline const std::string STOP_RECORDING = "\rPress any key to stop recording. \n\n";

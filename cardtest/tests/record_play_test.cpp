@@ -28,8 +28,7 @@ struct Byte {
 };
 
 // MIDI OUT byte by byte, each with the time its first bit started.
-std::vector<Byte> midi_out_bytes(const ScenarioResult& r)
-{
+std::vector<Byte> midi_out_bytes(const ScenarioResult& r) {
     std::vector<Byte> bytes;
     std::istringstream in(r.trace("midi-out.txt"));
     for (std::string line; std::getline(in, line);) {
@@ -43,16 +42,15 @@ std::vector<Byte> midi_out_bytes(const ScenarioResult& r)
 }
 
 // Times at which the two bytes `a b` went out back to back.
-std::vector<double> times_of(const std::vector<Byte>& bytes, const std::string& a, const std::string& b)
-{
+std::vector<double> times_of(const std::vector<Byte>& bytes, const std::string& a,
+                             const std::string& b) {
     std::vector<double> times;
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
         if (bytes[i].hex == a && bytes[i + 1].hex == b) times.push_back(bytes[i].ms);
     return times;
 }
 
-double command_time(const ScenarioResult& r, const std::string& command)
-{
+double command_time(const ScenarioResult& r, const std::string& command) {
     std::istringstream in(r.trace("card.txt"));
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
@@ -64,41 +62,38 @@ double command_time(const ScenarioResult& r, const std::string& command)
 }
 
 // The measure/beat lines of one display in order, checked against the clock count they show.
-void expect_clock_lines(const std::string& out, const std::string& lead, int atLeast)
-{
+void expect_clock_lines(const std::string& out, const std::string& lead, int atLeast) {
     std::regex line(lead + " measure ([0-9]+), beat ([0-9]+)\\.\r");
     int clock = 0;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it, ++clock) {
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
+         ++it, ++clock) {
         ASSERT_EQ(std::stoi((*it)[1].str()), clock / 8 + 1) << lead << " line " << clock;
         ASSERT_EQ(std::stoi((*it)[2].str()), clock % 8 / 2 + 1) << lead << " line " << clock;
     }
     EXPECT_GE(clock, atLeast) << lead;
 }
 
-std::string record_screen_start()
-{
-    return new_screen() + START_RECORDING + STOP_RECORDING;
-}
+std::string record_screen_start() { return new_screen() + START_RECORDING + STOP_RECORDING; }
 
-TEST(RecordAndPlay, NotesFromMidiInArePlayedBackAtTheirTimes)
-{
-    ScenarioResult r = run(KEYS_TO_QUESTIONS +
-                           "at 20010 key y\n"       // synthesizer
-                           "at 20020 key y\n"       // keyboard and module
-                           "at 20030 key Space\n"   // the diagram's own prompt line
-                           "at 20040 key Space\n"   // start recording
-                           "at 21000 midi 90 3C 40\n"
-                           "at 21500 midi 80 3C 00\n"
-                           "at 22000 midi 90 3E 50\n"
-                           "at 22500 midi 3E 00\n"  // running status
-                           "at 24000 key Space\n"   // stop recording
-                           "at 30000 key Space\n"   // play back
-                           "at 40000 key y\n"       // it played correctly
-                           "at 40010 key Space\n");
+TEST(RecordAndPlay, NotesFromMidiInArePlayedBackAtTheirTimes) {
+    ScenarioResult r =
+        run(KEYS_TO_QUESTIONS + "at 20010 key y\n"      // synthesizer
+                                "at 20020 key y\n"      // keyboard and module
+                                "at 20030 key Space\n"  // the diagram's own prompt line
+                                "at 20040 key Space\n"  // start recording
+                                "at 21000 midi 90 3C 40\n"
+                                "at 21500 midi 80 3C 00\n"
+                                "at 22000 midi 90 3E 50\n"
+                                "at 22500 midi 3E 00\n"  // running status
+                                "at 24000 key Space\n"   // stop recording
+                                "at 30000 key Space\n"   // play back
+                                "at 40000 key y\n"       // it played correctly
+                                "at 40010 key Space\n");
     EXPECT_EQ(r.exitStatus, 0) << r.err;
 
-    const std::string questions = new_screen() + RECORD_PLAY_BEFORE + SYNTH_QUESTION + "y" + MODULE_QUESTION + "y" +
-                                  HOOK_UP_BOTH + KEYBOARD_AND_MODULE_DIAGRAM;
+    const std::string questions = new_screen() + RECORD_PLAY_BEFORE + SYNTH_QUESTION + "y" +
+                                  MODULE_QUESTION + "y" + HOOK_UP_BOTH +
+                                  KEYBOARD_AND_MODULE_DIAGRAM;
     std::size_t at = r.out.find(questions + record_screen_start());
     ASSERT_NE(at, std::string::npos) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
     std::smatch m;
@@ -136,7 +131,8 @@ TEST(RecordAndPlay, NotesFromMidiInArePlayedBackAtTheirTimes)
         const char* a;
         const char* b;
         double inMs;
-    } notes[] = {{"3C", "40", 21000}, {"3C", "00", 21500}, {"3E", "50", 22000}, {"3E", "00", 22500}};
+    } notes[] = {
+        {"3C", "40", 21000}, {"3C", "00", 21500}, {"3E", "50", 22000}, {"3E", "00", 22500}};
     // One clock at the card's default 100 beats a minute and 120 clocks a beat is 5 ms.
     const double clockMs = 60000.0 / 100 / 120;
     for (const Note& n : notes) {
@@ -147,44 +143,49 @@ TEST(RecordAndPlay, NotesFromMidiInArePlayedBackAtTheirTimes)
     }
 }
 
-TEST(RecordAndPlay, KeyboardOnlyTurnsThruOffAndBackOnWhenNothingSounds)
-{
+TEST(RecordAndPlay, KeyboardOnlyTurnsThruOffAndBackOnWhenNothingSounds) {
     struct Case {
         char sounds;
         std::string text;      // after the thru question
         std::string commands;  // from the reset before the question to the start of recording
     } cases[] = {
-        {'n', "n" + THRU_BACK_ON + PROMPT + record_screen_start(), "FF 33 88 FF E4 E6 E7 8C 95 83 22"},
+        {'n', "n" + THRU_BACK_ON + PROMPT + record_screen_start(),
+         "FF 33 88 FF E4 E6 E7 8C 95 83 22"},
         {'y', "y" + record_screen_start(), "FF 33 88 E4 E6 E7 8C 95 83 22"},
     };
     for (const Case& c : cases) {
-        ScenarioResult r = run(KEYS_TO_QUESTIONS + "at 20010 key y\nat 20020 key n\n"
-                               "at 20030 key Space\n"  // diagram 3's prompt
-                               "at 20040 key " + c.sounds + "\n"
-                               "at 20050 key Space\n"  // the turning-back prompt, or start recording
-                               "at 20060 key Space\n"  // start recording, or stop it
-                               "at 21000 key Esc\n");
+        ScenarioResult r =
+            run(KEYS_TO_QUESTIONS +
+                "at 20010 key y\nat 20020 key n\n"
+                "at 20030 key Space\n"  // diagram 3's prompt
+                "at 20040 key " +
+                c.sounds +
+                "\n"
+                "at 20050 key Space\n"  // the turning-back prompt, or start recording
+                "at 20060 key Space\n"  // start recording, or stop it
+                "at 21000 key Esc\n");
         EXPECT_EQ(r.exitStatus, 0) << r.err;
-        const std::string expected = new_screen() + RECORD_PLAY_BEFORE + SYNTH_QUESTION + "y" + MODULE_QUESTION + "n" +
-                                     HOOK_UP_KEYBOARD + KEYBOARD_DIAGRAM + PROMPT + new_screen() + THRU_OFF +
-                                     THRU_QUESTION + c.text;
-        EXPECT_NE(r.out.find(expected), std::string::npos) << c.sounds << "\n" << r.out.substr(r.out.size() - 2500);
+        const std::string expected = new_screen() + RECORD_PLAY_BEFORE + SYNTH_QUESTION + "y" +
+                                     MODULE_QUESTION + "n" + HOOK_UP_KEYBOARD + KEYBOARD_DIAGRAM +
+                                     PROMPT + new_screen() + THRU_OFF + THRU_QUESTION + c.text;
+        EXPECT_NE(r.out.find(expected), std::string::npos) << c.sounds << "\n"
+                                                           << r.out.substr(r.out.size() - 2500);
         std::string commands = joined(exchanges(r, "cmd"));
         EXPECT_NE(commands.find(c.commands), std::string::npos) << c.sounds << ": " << commands;
     }
 }
 
-TEST(RecordAndPlay, RecordingWithoutNotesPlaysBackToItsEnd)
-{
-    ScenarioResult r = run(KEYS_TO_QUESTIONS +
-                           "at 20010 key y\nat 20020 key y\nat 20030 key Space\n"
-                           "at 20040 key Space\n"   // start recording
-                           "at 23000 key Space\n"   // stop it
-                           "at 25000 key Space\n"   // play back
-                           "at 35000 key n\n"       // did not play correctly
-                           "at 35010 key Esc\n");
+TEST(RecordAndPlay, RecordingWithoutNotesPlaysBackToItsEnd) {
+    ScenarioResult r =
+        run(KEYS_TO_QUESTIONS + "at 20010 key y\nat 20020 key y\nat 20030 key Space\n"
+                                "at 20040 key Space\n"  // start recording
+                                "at 23000 key Space\n"  // stop it
+                                "at 25000 key Space\n"  // play back
+                                "at 35000 key n\n"      // did not play correctly
+                                "at 35010 key Esc\n");
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_NE(r.out.find(PLAYBACK_QUESTION + "n" + RECORD_PLAY_FAILED + PROMPT + CLEAR), std::string::npos);
+    EXPECT_NE(r.out.find(PLAYBACK_QUESTION + "n" + RECORD_PLAY_FAILED + PROMPT + CLEAR),
+              std::string::npos);
     // What the program answered to the card's requests during play: overflows, then the
     // closing timing byte and 0xFC, and nothing after it.
     std::istringstream in(r.trace("card.txt"));
@@ -195,9 +196,12 @@ TEST(RecordAndPlay, RecordingWithoutNotesPlaysBackToItsEnd)
         double ms;
         std::string what, value;
         words >> ms >> what >> value;
-        if (what == "cmd" && value == "0A" && !playing) playing = true;
-        else if (what == "cmd" && value == "FF") playing = false;
-        else if (playing && what == "put") playPuts.push_back(value);
+        if (what == "cmd" && value == "0A" && !playing)
+            playing = true;
+        else if (what == "cmd" && value == "FF")
+            playing = false;
+        else if (playing && what == "put")
+            playPuts.push_back(value);
     }
     ASSERT_GE(playPuts.size(), 2u);
     const std::vector<std::string>& stream = playPuts;
@@ -210,24 +214,29 @@ TEST(RecordAndPlay, RecordingWithoutNotesPlaysBackToItsEnd)
 
 // A take longer than the 16384-byte buffer stops by itself, keeps its closing 0xFC, and the
 // playback sends exactly what was kept.
-TEST(RecordAndPlay, RecordingPastTheBufferStopsCleanly)
-{
+TEST(RecordAndPlay, RecordingPastTheBufferStopsCleanly) {
     // A note every 1.5 ms: the card keeps running status, so each is stored as a timing byte
     // and two data bytes, and 6000 of them (9 s of MIDI IN) are more than the buffer holds.
     std::string notes;
     char line[64];
     for (int i = 0; i < 6000; ++i) {
-        std::snprintf(line, sizeof line, "at %.1f midi 90 3C %s\n", 21000 + i * 1.5, i % 2 == 0 ? "40" : "00");
+        std::snprintf(line, sizeof line, "at %.1f midi 90 3C %s\n", 21000 + i * 1.5,
+                      i % 2 == 0 ? "40" : "00");
         notes += line;
     }
-    ScenarioResult r = run(KEYS_TO_QUESTIONS + "at 20010 key y\nat 20020 key y\nat 20030 key Space\n"
-                           "at 20040 key Space\n" + notes +
-                           "at 40000 key Space\n"   // play back (the recording stopped by itself)
+    ScenarioResult r = run(KEYS_TO_QUESTIONS +
+                           "at 20010 key y\nat 20020 key y\nat 20030 key Space\n"
+                           "at 20040 key Space\n" +
+                           notes +
+                           "at 40000 key Space\n"  // play back (the recording stopped by itself)
                            "at 60000 key y\n"
                            "at 60010 key Esc\n");
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("The record buffer is full; recording stopped\\.\n\n([0-9]+) bytes recorded\n\n")))
+    ASSERT_TRUE(std::regex_search(
+        r.out, m,
+        std::regex(
+            "The record buffer is full; recording stopped\\.\n\n([0-9]+) bytes recorded\n\n")))
         << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
     unsigned recorded = std::stoul(m[1].str());
     EXPECT_LE(recorded, 16384u);
@@ -246,13 +255,17 @@ TEST(RecordAndPlay, RecordingPastTheBufferStopsCleanly)
         double ms;
         std::string what, value;
         words >> ms >> what >> value;
-        if (what == "cmd" && value == "0A" && !playing) playing = true;
-        else if (what == "cmd" && value == "FF") playing = false;
-        else if (playing && what == "put") playPuts.push_back(value);
+        if (what == "cmd" && value == "0A" && !playing)
+            playing = true;
+        else if (what == "cmd" && value == "FF")
+            playing = false;
+        else if (playing && what == "put")
+            playPuts.push_back(value);
     }
     EXPECT_EQ(playPuts.size(), recorded);
     EXPECT_EQ(playPuts.back(), "FC");
-    EXPECT_NE(r.out.find(PLAYBACK_QUESTION + "y" + RECORD_PLAY_OK + PROMPT + CLEAR), std::string::npos);
+    EXPECT_NE(r.out.find(PLAYBACK_QUESTION + "y" + RECORD_PLAY_OK + PROMPT + CLEAR),
+              std::string::npos);
 }
 
 }  // namespace

@@ -17,16 +17,16 @@ struct Take {
     Bytes storage = Bytes(RECORD_SIZE + GUARD, GUARD_BYTE);
     RecordBuffer record;
     Take() { record.bytes = storage.data(); }
-    void feed(const Bytes& bytes)
-    {
+    void feed(const Bytes& bytes) {
         for (std::uint8_t b : bytes) record_append(record, b);
     }
-    [[nodiscard]] Bytes stored() const { return Bytes(storage.begin(), storage.begin() + record.length); }
+    [[nodiscard]] Bytes stored() const {
+        return Bytes(storage.begin(), storage.begin() + record.length);
+    }
 };
 
 // Answers every request until the track ends; each answer is one element.
-std::vector<Bytes> play_all(const Bytes& stream)
-{
+std::vector<Bytes> play_all(const Bytes& stream) {
     // Exactly `length` bytes on the heap, so any read past them is caught by the sanitizers.
     auto* copy = new std::uint8_t[stream.size() == 0 ? 1 : stream.size()];
     std::copy(stream.begin(), stream.end(), copy);
@@ -42,18 +42,17 @@ std::vector<Bytes> play_all(const Bytes& stream)
     return answers;
 }
 
-TEST(RecordStream, DataCountOfStatusBytes)
-{
+TEST(RecordStream, DataCountOfStatusBytes) {
     struct Case {
         std::uint8_t status;
         int count;
     } cases[] = {{0x80, 2}, {0x9F, 2}, {0xA0, 2}, {0xBF, 2}, {0xC0, 1}, {0xCF, 1}, {0xD5, 1},
                  {0xDF, 1}, {0xE0, 2}, {0xEF, 2}, {0xF0, 0}, {0xF8, 0}, {0xFC, 0}, {0xFF, 0}};
-    for (const Case& c : cases) EXPECT_EQ(status_data_count(c.status), c.count) << std::hex << +c.status;
+    for (const Case& c : cases)
+        EXPECT_EQ(status_data_count(c.status), c.count) << std::hex << +c.status;
 }
 
-TEST(RecordStream, CardsClosingPairIsKeptAsTheEnd)
-{
+TEST(RecordStream, CardsClosingPairIsKeptAsTheEnd) {
     Take take;
     Bytes stream = {0x10, 0x90, 0x3C, 0x40, 0xF8, 0x20, 0x3C, 0x00, 0x05, 0xFC};
     take.feed(stream);
@@ -62,8 +61,7 @@ TEST(RecordStream, CardsClosingPairIsKeptAsTheEnd)
     EXPECT_FALSE(take.record.full);
 }
 
-TEST(RecordStream, CloseSuppliesAnEndWhenTheCardSentNone)
-{
+TEST(RecordStream, CloseSuppliesAnEndWhenTheCardSentNone) {
     struct Case {
         Bytes fed, stored;
     } cases[] = {
@@ -83,8 +81,7 @@ TEST(RecordStream, CloseSuppliesAnEndWhenTheCardSentNone)
     }
 }
 
-TEST(RecordStream, OverflowStopsAtAnEventBoundaryAndStillCloses)
-{
+TEST(RecordStream, OverflowStopsAtAnEventBoundaryAndStillCloses) {
     Take take;
     // Note-ons of four bytes each (timing, status, key, velocity) run past the buffer.
     int events = 0;
@@ -103,7 +100,8 @@ TEST(RecordStream, OverflowStopsAtAnEventBoundaryAndStillCloses)
     EXPECT_EQ((stored.size() - 2) % 4, 0u) << "a cut-off note was kept";
     EXPECT_GT(stored.size(), RECORD_SIZE - 8u);
     // Nothing was written beyond the buffer's end.
-    EXPECT_EQ(Bytes(take.storage.begin() + RECORD_SIZE, take.storage.end()), Bytes(GUARD, GUARD_BYTE));
+    EXPECT_EQ(Bytes(take.storage.begin() + RECORD_SIZE, take.storage.end()),
+              Bytes(GUARD, GUARD_BYTE));
 
     std::vector<Bytes> answers = play_all(stored);
     ASSERT_EQ(answers.size(), (stored.size() - 2) / 4 + 1);
@@ -111,8 +109,7 @@ TEST(RecordStream, OverflowStopsAtAnEventBoundaryAndStillCloses)
     EXPECT_EQ(answers.back(), (Bytes{0x00, 0xFC}));
 }
 
-TEST(PlayNext, AnswersEachRequestWithOneEvent)
-{
+TEST(PlayNext, AnswersEachRequestWithOneEvent) {
     Bytes stream = {
         0xF8,                    // overflow alone
         0x10, 0x90, 0x3C, 0x40,  // note on
@@ -124,20 +121,18 @@ TEST(PlayNext, AnswersEachRequestWithOneEvent)
         0x03, 0xFC,
     };
     std::vector<Bytes> expected = {
-        {0xF8}, {0x10, 0x90, 0x3C, 0x40}, {0x08, 0x3E, 0x40}, {0x00, 0xC1, 0x05},
-        {0x04, 0x06}, {0x02, 0xD0, 0x22}, {0x20, 0xE0, 0x00, 0x40}, {0x03, 0xFC},
+        {0xF8},       {0x10, 0x90, 0x3C, 0x40}, {0x08, 0x3E, 0x40},       {0x00, 0xC1, 0x05},
+        {0x04, 0x06}, {0x02, 0xD0, 0x22},       {0x20, 0xE0, 0x00, 0x40}, {0x03, 0xFC},
     };
     EXPECT_EQ(play_all(stream), expected);
 }
 
-TEST(PlayNext, EmptyRecordingIsOverflowsThenTheEnd)
-{
+TEST(PlayNext, EmptyRecordingIsOverflowsThenTheEnd) {
     EXPECT_EQ(play_all({0xF8, 0xF8, 0xF8, 0x40, 0xFC}),
               (std::vector<Bytes>{{0xF8}, {0xF8}, {0xF8}, {0x40, 0xFC}}));
 }
 
-TEST(PlayNext, NeverReadsPastTheRecordedLength)
-{
+TEST(PlayNext, NeverReadsPastTheRecordedLength) {
     struct Case {
         Bytes stream;
         std::vector<Bytes> answers;

@@ -25,8 +25,7 @@ struct Candidate : PortDevice {
     std::vector<std::uint8_t> statusReads;
     int statusReadCount = 0;
     int writes = 0;
-    std::uint8_t port_read(std::uint16_t offset) override
-    {
+    std::uint8_t port_read(std::uint16_t offset) override {
         if (offset != 1) return 0xFF;
         std::size_t at = std::min<std::size_t>(statusReadCount++, statusReads.size() - 1);
         return statusReads[at];
@@ -37,17 +36,16 @@ struct Candidate : PortDevice {
 constexpr std::uint16_t CANDIDATES[] = {0x200, 0x210, 0x220, 0x230, 0x240, 0x250, 0x260, 0x270,
                                         0x300, 0x310, 0x320, 0x330, 0x340, 0x350, 0x360, 0x370};
 
-TEST(Search, OnlyPortsThatReadLikeACardAreProbed)
-{
+TEST(Search, OnlyPortsThatReadLikeACardAreProbed) {
     struct Case {
         std::vector<std::uint8_t> statusReads;
         bool probed;
     } cases[] = {
-        {{0xFF}, false},        // the empty bus
-        {{0xBF}, true},         // idle card
+        {{0xFF}, false},             // the empty bus
+        {{0xBF}, true},              // idle card
         {{0x7F, 0x3F, 0xBF}, true},  // a byte waiting: the second read decides
         {{0x3F, 0xFF}, false},       // 0x3F counts only on the second read
-        {{0xBE}, false},        // the other bits must read as ones
+        {{0xBE}, false},             // the other bits must read as ones
         {{0x80, 0xBF}, false},
     };
     for (const Case& c : cases) {
@@ -58,7 +56,8 @@ TEST(Search, OnlyPortsThatReadLikeACardAreProbed)
         std::vector<PortClaim> claims;
         for (std::uint16_t base : CANDIDATES) {
             devices.push_back(std::make_unique<Candidate>());
-            devices.back()->statusReads = base == 0x250 ? c.statusReads : std::vector<std::uint8_t>{0xFF};
+            devices.back()->statusReads =
+                base == 0x250 ? c.statusReads : std::vector<std::uint8_t>{0xFF};
             claims.push_back(machine.bus().claim(base, 2, *devices.back()));
         }
         cardAddress = 0;
@@ -70,7 +69,8 @@ TEST(Search, OnlyPortsThatReadLikeACardAreProbed)
                 // The reset, tried twice, reached it; nothing answered, so nothing was found.
                 EXPECT_GE(d.writes, 2) << std::hex << +c.statusReads[0];
             } else {
-                EXPECT_EQ(d.writes, 0) << std::hex << CANDIDATES[i] << " after " << +c.statusReads[0];
+                EXPECT_EQ(d.writes, 0)
+                    << std::hex << CANDIDATES[i] << " after " << +c.statusReads[0];
                 EXPECT_LE(d.statusReadCount, 2) << std::hex << CANDIDATES[i];
             }
         }

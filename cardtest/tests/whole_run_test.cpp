@@ -15,41 +15,37 @@ using namespace cardtest_texts;
 
 const std::string SUPPORT_LINE_END = "(800) 555-0147.\n\n\n\n";
 
-std::string hex2(int value)
-{
+std::string hex2(int value) {
     char text[4];
     std::snprintf(text, sizeof text, "%2X", value);
     return text;
 }
 
-std::string hex02(int value)
-{
+std::string hex02(int value) {
     char text[4];
     std::snprintf(text, sizeof text, "%02X", value);
     return text;
 }
 
-std::string continuity_lines(int last, bool echoed)
-{
+std::string continuity_lines(int last, bool echoed) {
     std::string lines;
-    for (int v = 1; v <= last; ++v) lines += "Sending " + hex2(v) + ", receiving " + hex2(echoed ? v : 0) + " \r";
+    for (int v = 1; v <= last; ++v)
+        lines += "Sending " + hex2(v) + ", receiving " + hex2(echoed ? v : 0) + " \r";
     return lines;
 }
 
-std::string continuity_screen(const std::string& lines, bool ok)
-{
+std::string continuity_screen(const std::string& lines, bool ok) {
     return new_screen() + CONTINUITY_BEFORE + LOOP_CABLE_DIAGRAM + "\n\n" + PROMPT + ERASE + lines +
            (ok ? CONTINUITY_OK : CONTINUITY_FAILED) + "\n\n" + PROMPT;
 }
 
-std::string metronome_screen(bool heard)
-{
+std::string metronome_screen(bool heard) {
     return new_screen() + METRONOME_BEFORE + "\n\n\n\n" + PROMPT + ERASE + METRONOME_RUNNING +
-           METRONOME_QUESTION + (heard ? "y" : "n") + (heard ? METRONOME_OK : METRONOME_FAILED) + PROMPT;
+           METRONOME_QUESTION + (heard ? "y" : "n") + (heard ? METRONOME_OK : METRONOME_FAILED) +
+           PROMPT;
 }
 
-std::string tick_lines(int last)
-{
+std::string tick_lines(int last) {
     std::string lines;
     char line[32];
     for (int n = 1; n <= last; ++n) {
@@ -59,45 +55,44 @@ std::string tick_lines(int last)
     return lines;
 }
 
-std::string timer_screen(int lastLine, bool ok)
-{
-    return new_screen() + TIMER_BEFORE + "\n\n\n\n" + PROMPT + ERASE + TIMER_RUNNING + tick_lines(lastLine) +
-           (ok ? TIMER_OK : TIMER_FAILED) + "\n\n\n\n" + PROMPT;
+std::string timer_screen(int lastLine, bool ok) {
+    return new_screen() + TIMER_BEFORE + "\n\n\n\n" + PROMPT + ERASE + TIMER_RUNNING +
+           tick_lines(lastLine) + (ok ? TIMER_OK : TIMER_FAILED) + "\n\n\n\n" + PROMPT;
 }
 
-std::string skip_screen()
-{
-    return new_screen() + RECORD_PLAY_BEFORE + SYNTH_QUESTION + "n" + SKIPPING + "\n\n\n\n" + PROMPT;
+std::string skip_screen() {
+    return new_screen() + RECORD_PLAY_BEFORE + SYNTH_QUESTION + "n" + SKIPPING + "\n\n\n\n" +
+           PROMPT;
 }
 
 const std::string VERDICT_PASSED_SCREEN = new_screen() + VERDICT_PASSED + EXITING;
-const std::string VERDICT_FAILED_SCREEN = new_screen() + VERDICT_FAILED_START + SUPPORT_LINE_END + EXITING;
+const std::string VERDICT_FAILED_SCREEN =
+    new_screen() + VERDICT_FAILED_START + SUPPORT_LINE_END + EXITING;
 
 const std::string START = detection_screen(DEFAULT_REPORT, VANTOR_FOUND) + "\n\n" + PROMPT;
 
 // The keys up to the end of the timer test, with room for each step to finish: the
 // continuity test takes about a second without a cable, the timer about 8.2 s.
-const std::string KEYS_TO_RECORD_QUESTIONS =
-    "at 10 key Space\n"     // introduction
-    "at 20 key Space\n"     // card found
-    "at 30 key Space\n"     // continuity starts
-    "at 3000 key Space\n"   // continuity result
-    "at 3010 key Space\n"   // metronome starts
-    "at 5000 key Space\n"   // metronome stops
-    "at 5010 key y\n"       // clicks heard
-    "at 5020 key Space\n"
-    "at 5030 key Space\n"   // timer starts
-    "at 20000 key Space\n"; // timer result
+const std::string KEYS_TO_RECORD_QUESTIONS = "at 10 key Space\n"    // introduction
+                                             "at 20 key Space\n"    // card found
+                                             "at 30 key Space\n"    // continuity starts
+                                             "at 3000 key Space\n"  // continuity result
+                                             "at 3010 key Space\n"  // metronome starts
+                                             "at 5000 key Space\n"  // metronome stops
+                                             "at 5010 key y\n"      // clicks heard
+                                             "at 5020 key Space\n"
+                                             "at 5030 key Space\n"    // timer starts
+                                             "at 20000 key Space\n";  // timer result
 
 std::vector<std::string> command_list(const ScenarioResult& r) { return exchanges(r, "cmd"); }
 
-TEST(WholeRun, LoopCableEverythingPassesAndTheRecordTestIsSkipped)
-{
+TEST(WholeRun, LoopCableEverythingPassesAndTheRecordTestIsSkipped) {
     ScenarioResult r = run("cable\n" + KEYS_TO_RECORD_QUESTIONS +
-                           "at 20010 key n\n"       // no synthesizer
-                           "at 20020 key Space\n"); // verdict follows
+                           "at 20010 key n\n"        // no synthesizer
+                           "at 20020 key Space\n");  // verdict follows
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.out, intro_screen() + START + continuity_screen(continuity_lines(0xFF, true), true) +
+    EXPECT_EQ(r.out, intro_screen() + START +
+                         continuity_screen(continuity_lines(0xFF, true), true) +
                          metronome_screen(true) + timer_screen(1000, true) + skip_screen() +
                          VERDICT_PASSED_SCREEN);
     // The metronome sounded, and only while it was on.
@@ -107,11 +102,11 @@ TEST(WholeRun, LoopCableEverythingPassesAndTheRecordTestIsSkipped)
     EXPECT_TRUE(ends_with(commands, "3F FF FF FF")) << commands;
 }
 
-TEST(WholeRun, NoCableEveryValueTimesOutAndTheVerdictFails)
-{
+TEST(WholeRun, NoCableEveryValueTimesOutAndTheVerdictFails) {
     ScenarioResult r = run(KEYS_TO_RECORD_QUESTIONS + "at 20010 key n\nat 20020 key Space\n");
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.out, intro_screen() + START + continuity_screen(continuity_lines(0xFF, false), false) +
+    EXPECT_EQ(r.out, intro_screen() + START +
+                         continuity_screen(continuity_lines(0xFF, false), false) +
                          metronome_screen(true) + timer_screen(1000, true) + skip_screen() +
                          VERDICT_FAILED_SCREEN);
 
@@ -149,18 +144,18 @@ TEST(WholeRun, NoCableEveryValueTimesOutAndTheVerdictFails)
 }
 
 // A key during the continuity test ends it; the result depends only on the values compared.
-TEST(WholeRun, KeyEndsTheContinuityTestEarly)
-{
+TEST(WholeRun, KeyEndsTheContinuityTestEarly) {
     for (bool cable : {true, false}) {
         // The search takes about 0.2 s; the test starts at 1 s and runs 0.2 s with the cable
         // and 1 s without.
         ScenarioResult r = run(std::string(cable ? "cable\n" : "") +
                                "at 10 key Space\nat 1000 key Space\nat 1010 key Space\n"
-                               "at 1100 key Space\n"   // during the test
-                               "at 3000 key Esc\n");   // at the result prompt
+                               "at 1100 key Space\n"  // during the test
+                               "at 3000 key Esc\n");  // at the result prompt
         EXPECT_EQ(r.exitStatus, 0) << r.err;
         std::smatch m;
-        std::regex last(cable ? "Sending ([ 0-9A-F]{2}), receiving \\1 \r\n\n" : "Sending ([ 0-9A-F]{2}), receiving  0 \r\n\n");
+        std::regex last(cable ? "Sending ([ 0-9A-F]{2}), receiving \\1 \r\n\n"
+                              : "Sending ([ 0-9A-F]{2}), receiving  0 \r\n\n");
         ASSERT_TRUE(std::regex_search(r.out, m, last)) << r.out;
         int lastValue = std::stoi(m[1].str(), nullptr, 16);
         EXPECT_GT(lastValue, 1);
@@ -170,21 +165,22 @@ TEST(WholeRun, KeyEndsTheContinuityTestEarly)
     }
 }
 
-TEST(WholeRun, KeyStopsTheTimerWithOneMoreTickLine)
-{
-    ScenarioResult r = run("cable\n"
-                           "at 10 key Space\nat 20 key Space\nat 30 key Space\n"
-                           "at 3000 key Space\nat 3010 key Space\nat 5000 key Space\nat 5010 key n\n"
-                           "at 5020 key Space\nat 5030 key Space\n"
-                           "at 7000 key Space\n"   // two seconds into the timer
-                           "at 9000 key Esc\n");   // at its result prompt
+TEST(WholeRun, KeyStopsTheTimerWithOneMoreTickLine) {
+    ScenarioResult r =
+        run("cable\n"
+            "at 10 key Space\nat 20 key Space\nat 30 key Space\n"
+            "at 3000 key Space\nat 3010 key Space\nat 5000 key Space\nat 5010 key n\n"
+            "at 5020 key Space\nat 5030 key Space\n"
+            "at 7000 key Space\n"  // two seconds into the timer
+            "at 9000 key Esc\n");  // at its result prompt
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.out, m, std::regex("Tick count +([0-9]+)\r\n\nUART timer")));
     int lastLine = std::stoi(m[1].str());
     EXPECT_GT(lastLine, 100);
     EXPECT_LT(lastLine, 1000);
-    EXPECT_EQ(r.out, intro_screen() + START + continuity_screen(continuity_lines(0xFF, true), true) +
+    EXPECT_EQ(r.out, intro_screen() + START +
+                         continuity_screen(continuity_lines(0xFF, true), true) +
                          metronome_screen(false) + timer_screen(lastLine, false) + CLEAR);
     // The timer was started and stopped by its two messages, then the card reset.
     std::string puts = joined(exchanges(r, "put"));
@@ -194,11 +190,10 @@ TEST(WholeRun, KeyStopsTheTimerWithOneMoreTickLine)
 
 // Another device on the card's line interrupts every 100 ms with nothing for the card's
 // handler, while the card's own bytes keep coming (loop cable, timer ticks).
-TEST(WholeRun, InterruptsFromAnotherDeviceOnTheCardsLineAreWarnedAbout)
-{
+TEST(WholeRun, InterruptsFromAnotherDeviceOnTheCardsLineAreWarnedAbout) {
     ScenarioResult r = run("cable\nirqnoise 2 every 100\n" + KEYS_TO_RECORD_QUESTIONS +
-                           "at 20010 key Space\n"   // the warning's prompt
-                           "at 20020 key n\n"       // no synthesizer
+                           "at 20010 key Space\n"  // the warning's prompt
+                           "at 20020 key n\n"      // no synthesizer
                            "at 20030 key Esc\n");
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     std::smatch m;
@@ -208,13 +203,13 @@ TEST(WholeRun, InterruptsFromAnotherDeviceOnTheCardsLineAreWarnedAbout)
     EXPECT_GE(count, 148);
     EXPECT_LE(count, 151);
     // The interrupts that were not the card's cost it nothing: every test still passed.
-    EXPECT_EQ(r.out, intro_screen() + START + continuity_screen(continuity_lines(0xFF, true), true) +
+    EXPECT_EQ(r.out, intro_screen() + START +
+                         continuity_screen(continuity_lines(0xFF, true), true) +
                          metronome_screen(true) + timer_screen(1000, true) + new_screen() +
                          extra_interrupts_warning(count) + PROMPT + "\n\n" + skip_screen() + CLEAR);
 }
 
-TEST(WholeRun, EscAtTheFirstPromptTouchesNoPort)
-{
+TEST(WholeRun, EscAtTheFirstPromptTouchesNoPort) {
     ScenarioResult r = run("at 10 key Esc\n");
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, intro_screen() + CLEAR);
@@ -222,33 +217,35 @@ TEST(WholeRun, EscAtTheFirstPromptTouchesNoPort)
     EXPECT_EQ(r.trace("midi-out.txt"), "");
 }
 
-TEST(WholeRun, EscAtALaterPromptEndsThroughTheCleanUp)
-{
+TEST(WholeRun, EscAtALaterPromptEndsThroughTheCleanUp) {
     ScenarioResult r = run("cable\nat 10 key Space\nat 20 key Space\nat 30 key Space\n"
                            "at 3000 key Space\n"
                            "at 3010 key Esc\n");  // at the metronome's first prompt
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.out, intro_screen() + START + continuity_screen(continuity_lines(0xFF, true), true) +
-                         new_screen() + METRONOME_BEFORE + "\n\n\n\n" + PROMPT + CLEAR);
+    EXPECT_EQ(r.out, intro_screen() + START +
+                         continuity_screen(continuity_lines(0xFF, true), true) + new_screen() +
+                         METRONOME_BEFORE + "\n\n\n\n" + PROMPT + CLEAR);
     std::string commands = joined(command_list(r));
-    EXPECT_TRUE(ends_with(commands, "3F FF 3F FF FF FF")) << commands;  // continuity's reset, then the clean-up
+    EXPECT_TRUE(ends_with(commands, "3F FF 3F FF FF FF"))
+        << commands;  // continuity's reset, then the clean-up
 }
 
 // Revision 0x10 needs the card's clock started before the metronome clicks; others do not.
-TEST(WholeRun, MetronomeCommandsByRevision)
-{
+TEST(WholeRun, MetronomeCommandsByRevision) {
     struct Case {
         const char* revision;
         const char* commands;
     } cases[] = {{"10", "AD 32 02 84 83 84"}, {"11", "AD 84 83 84"}, {"1F", "AD 84 83 84"}};
     for (const Case& c : cases) {
-        ScenarioResult r = run(std::string("card 330 irq 2 version 15 revision ") + c.revision +
-                               "\ncable\nat 10 key Space\nat 20 key Space\nat 30 key Space\n"
-                               "at 3000 key Space\nat 3010 key Space\nat 5000 key Space\nat 5010 key y\n"
-                               "at 5020 key Esc\n");
+        ScenarioResult r =
+            run(std::string("card 330 irq 2 version 15 revision ") + c.revision +
+                "\ncable\nat 10 key Space\nat 20 key Space\nat 30 key Space\n"
+                "at 3000 key Space\nat 3010 key Space\nat 5000 key Space\nat 5010 key y\n"
+                "at 5020 key Esc\n");
         EXPECT_EQ(r.exitStatus, 0) << r.err;
         std::string commands = joined(command_list(r));
-        EXPECT_NE(commands.find(std::string("3F FF ") + c.commands + " 3F FF FF FF"), std::string::npos)
+        EXPECT_NE(commands.find(std::string("3F FF ") + c.commands + " 3F FF FF FF"),
+                  std::string::npos)
             << c.revision << ": " << commands;
     }
 }

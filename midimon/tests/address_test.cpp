@@ -19,14 +19,15 @@ TEST_P(Address, ReadsHexadecimalOnly) {
     EXPECT_EQ(port, c.valid ? c.port : 0x1234) << c.text;  // untouched when refused
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Address,
-                         ::testing::Values(AddressCase{"330", true, 0x330}, AddressCase{"300", true, 0x300},
-                                           AddressCase{"0x2a0", true, 0x2A0}, AddressCase{"0X2A0", true, 0x2A0},
-                                           AddressCase{"fffe", true, 0xFFFE}, AddressCase{"0", true, 0},
-                                           AddressCase{"", false, 0}, AddressCase{"0x", false, 0},
-                                           AddressCase{"ffff", false, 0}, AddressCase{"10000", false, 0},
-                                           AddressCase{"330h", false, 0}, AddressCase{"-330", false, 0},
-                                           AddressCase{" 330", false, 0}, AddressCase{"port", false, 0},
-                                           AddressCase{"99999999999999999999", false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Address,
+    ::testing::Values(AddressCase{"330", true, 0x330}, AddressCase{"300", true, 0x300},
+                      AddressCase{"0x2a0", true, 0x2A0}, AddressCase{"0X2A0", true, 0x2A0},
+                      AddressCase{"fffe", true, 0xFFFE}, AddressCase{"0", true, 0},
+                      AddressCase{"", false, 0}, AddressCase{"0x", false, 0},
+                      AddressCase{"ffff", false, 0}, AddressCase{"10000", false, 0},
+                      AddressCase{"330h", false, 0}, AddressCase{"-330", false, 0},
+                      AddressCase{" 330", false, 0}, AddressCase{"port", false, 0},
+                      AddressCase{"99999999999999999999", false, 0}));
 
 }  // namespace

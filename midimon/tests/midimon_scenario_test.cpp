@@ -19,15 +19,13 @@ using vantor::testing::ScenarioResult;
 const std::string PROMPT_KEY = "at 300 key Space\n";
 const std::string END_KEY = "at 5000 key Space\n";
 
-const std::string DEFAULT_HEAD =
-    "\nThe MPU-401 is on interrupt 2\n"
-    "\nMPU-401 version is 15, revision 10.\n\n"
-    "\nHit any key to view MIDI IN . . ."
-    "\n\n";
+const std::string DEFAULT_HEAD = "\nThe MPU-401 is on interrupt 2\n"
+                                 "\nMPU-401 version is 15, revision 10.\n\n"
+                                 "\nHit any key to view MIDI IN . . ."
+                                 "\n\n";
 
-const std::string FAILED =
-    "\nThe MPU-401 failed to initialize!\n"
-    "\nPlease turn off your computer to reset the MPU.\n\n";
+const std::string FAILED = "\nThe MPU-401 failed to initialize!\n"
+                           "\nPlease turn off your computer to reset the MPU.\n\n";
 
 // Every byte of midi-out.txt in order, times dropped.
 std::vector<int> midi_out_bytes(const ScenarioResult& run) {
@@ -127,16 +125,16 @@ TEST(MidimonRun, DumpAndRunningStatusAcrossBursts) {
 // ---- the echo ---------------------------------------------------------------------------------------
 
 TEST(MidimonRun, EchoesEveryByteInOrderAtOnce) {
-    const std::vector<int> sent{0x90, 0x3C, 0x40, 0xF8, 0x3C, 0x00, 0xF0, 0x7E, 0x01, 0xF7,
-                                0xFE, 0x05, 0xF4, 0xFF, 0xE0, 0x00, 0x40};
+    const std::vector<int> sent{0x90, 0x3C, 0x40, 0xF8, 0x3C, 0x00, 0xF0, 0x7E, 0x01,
+                                0xF7, 0xFE, 0x05, 0xF4, 0xFF, 0xE0, 0x00, 0x40};
     std::string midi = "at 400 midi";
     for (int b : sent) {
         char hex[4];
         std::snprintf(hex, sizeof hex, " %02X", b);
         midi += hex;
     }
-    const ScenarioResult run = run_scenario("midimon", "card 330 irq 3 version 15 revision 10\n" + PROMPT_KEY +
-                                                           midi + "\n" + END_KEY);
+    const ScenarioResult run = run_scenario("midimon", "card 330 irq 3 version 15 revision 10\n" +
+                                                           PROMPT_KEY + midi + "\n" + END_KEY);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     const std::vector<int> out = midi_out_bytes(run);
     ASSERT_GE(out.size(), sent.size()) << run.trace("midi-out.txt");
@@ -160,12 +158,14 @@ TEST(MidimonRun, NothingReachesTheMonitorBeforeTheKey) {
                                "at 400 midi 90 3E 40\n" +
                                END_KEY;
     const ScenarioResult run = run_scenario("midimon", script);
-    EXPECT_EQ(run.out, DEFAULT_HEAD + "Note On            Channel  1    Note      62    Velocity  64\n");
+    EXPECT_EQ(run.out,
+              DEFAULT_HEAD + "Note On            Channel  1    Note      62    Velocity  64\n");
     // After UART mode: each byte read, then echoed at once from the handler.
     const std::vector<std::string> card = card_exchanges(run);
     const auto uart = std::find(card.begin(), card.end(), "cmd 3F");
     ASSERT_NE(uart, card.end());
-    const std::vector<std::string> expected{"cmd 3F", "ack", "get 90", "put 90", "get 3E", "put 3E", "get 40", "put 40"};
+    const std::vector<std::string> expected{"cmd 3F", "ack",    "get 90", "put 90",
+                                            "get 3E", "put 3E", "get 40", "put 40"};
     ASSERT_GE(card.end() - uart, static_cast<long>(expected.size()));
     EXPECT_EQ(std::vector<std::string>(uart, uart + static_cast<long>(expected.size())), expected);
     EXPECT_EQ(std::count(card.begin(), card.end(), "get 3C"), 0);
@@ -184,34 +184,50 @@ struct StartCase {
 const StartCase START_CASES[] = {
     {"no_card", "card 300 irq 5 version 15 revision 10\n", {}, FAILED, false},
     {"mute_card", "card 330 mute\n", {}, FAILED, false},
-    {"no_line", "card 330 irq 0 version 15 revision 10\n", {},
-     "\nThe MPU-401 was found but no interrupts were detected.\n", false},
+    {"no_line",
+     "card 330 irq 0 version 15 revision 10\n",
+     {},
+     "\nThe MPU-401 was found but no interrupts were detected.\n",
+     false},
     {"xt_line2", "pic single\ncard 330 irq 2 version 15 revision 10\n", {}, DEFAULT_HEAD, true},
-    {"at_line7_other_version", "card 330 irq 7 version 30 revision 1\n", {},
+    {"at_line7_other_version",
+     "card 330 irq 7 version 30 revision 1\n",
+     {},
      "\nThe MPU-401 is on interrupt 7\n\nMPU-401 version is 30, revision 1.\n\n"
      "\nHit any key to view MIDI IN . . .\n\n",
      true},
-    {"no_answer_shows_ffff", "card 330 irq 2 noanswer\n", {},
+    {"no_answer_shows_ffff",
+     "card 330 irq 2 noanswer\n",
+     {},
      "\nThe MPU-401 is on interrupt 2\n\nMPU-401 version is ffff, revision ffff.\n\n"
      "\nHit any key to view MIDI IN . . .\n\n",
      true},
     // The address: the last argument, in hexadecimal.
-    {"address_argument", "card 300 irq 5 version 15 revision 10\n", {"300"},
+    {"address_argument",
+     "card 300 irq 5 version 15 revision 10\n",
+     {"300"},
      "\nThe MPU-401 is on interrupt 5\n\nMPU-401 version is 15, revision 10.\n\n"
      "\nHit any key to view MIDI IN . . .\n\n",
      true},
-    {"last_argument_counts", "card 300 irq 5 version 15 revision 10\n", {"330", "300"},
+    {"last_argument_counts",
+     "card 300 irq 5 version 15 revision 10\n",
+     {"330", "300"},
      "\nThe MPU-401 is on interrupt 5\n\nMPU-401 version is 15, revision 10.\n\n"
      "\nHit any key to view MIDI IN . . .\n\n",
      true},
-    {"earlier_arguments_do_not", "card 300 irq 5 version 15 revision 10\n", {"300", "330"}, FAILED, false},
+    {"earlier_arguments_do_not",
+     "card 300 irq 5 version 15 revision 10\n",
+     {"300", "330"},
+     FAILED,
+     false},
 };
 
 class MidimonStart : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(MidimonStart, ShowsItsOutcome) {
     const StartCase& c = GetParam();
-    const ScenarioResult run = run_scenario("midimon", c.machine + "at 300 key Space\nat 1000 key Space\n", c.args);
+    const ScenarioResult run =
+        run_scenario("midimon", c.machine + "at 300 key Space\nat 1000 key Space\n", c.args);
     EXPECT_EQ(run.out, c.out);
     const std::vector<std::string> card = card_exchanges(run);
     if (c.monitors) {
@@ -220,7 +236,8 @@ TEST_P(MidimonStart, ShowsItsOutcome) {
         // as a card in UART mode does.
         const std::vector<std::string> tail{"cmd 3F", "ack", "cmd FF", "cmd FF", "ack"};
         ASSERT_GE(card.size(), tail.size());
-        EXPECT_EQ(std::vector<std::string>(card.end() - static_cast<long>(tail.size()), card.end()), tail);
+        EXPECT_EQ(std::vector<std::string>(card.end() - static_cast<long>(tail.size()), card.end()),
+                  tail);
     }
 }
 
@@ -229,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MidimonStart, ::testing::ValuesIn(START_CASES),
 
 TEST(MidimonRun, AddressThatIsNotHexadecimalIsAUsageError) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"xyz"}, std::vector<std::string>{"300", "-p"}, std::vector<std::string>{"330h"}}) {
+         {std::vector<std::string>{"xyz"}, std::vector<std::string>{"300", "-p"},
+          std::vector<std::string>{"330h"}}) {
         const ScenarioResult run = run_scenario("midimon", "at 300 key Space\n", args);
         EXPECT_EQ(run.exitStatus, 2) << args.back();
         EXPECT_NE(run.out.find("usage: midimon [address]"), std::string::npos) << run.out;
@@ -246,7 +264,8 @@ TEST(MidimonRun, ExtendedKeyAtThePromptIsTakenWhole) {
                                "at 500 key Up\n";
     const ScenarioResult run = run_scenario("midimon", script);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.out, DEFAULT_HEAD + "Note On            Channel  1    Note      60    Velocity  64\n");
+    EXPECT_EQ(run.out,
+              DEFAULT_HEAD + "Note On            Channel  1    Note      60    Velocity  64\n");
 }
 
 }  // namespace

@@ -37,8 +37,7 @@ public:
     ~CardRig() {
         mpu_exit();
         mpu_set_callback(mpu_null_callback);
-        while (mpu_get() >= 0) {
-        }
+        while (mpu_get() >= 0) {}
     }
     // Lets machine time pass as a program's idle loop would.
     void run_for(Nanos duration) {
@@ -47,7 +46,8 @@ public:
     }
     std::vector<std::uint8_t> ring() {
         std::vector<std::uint8_t> bytes;
-        for (int b = mpu_get(); b >= 0; b = mpu_get()) bytes.push_back(static_cast<std::uint8_t>(b));
+        for (int b = mpu_get(); b >= 0; b = mpu_get())
+            bytes.push_back(static_cast<std::uint8_t>(b));
         return bytes;
     }
 
@@ -91,7 +91,8 @@ TEST_P(WithCard, UartRoundTrip) {
     mpu_set_callback(echo_callback);
     ASSERT_EQ(mpu_cmd(0x3F), 0);
 
-    const std::vector<std::uint8_t> in{0x90, 0x3C, 0x40, 0xF8, 0xB0, 0x07, 0x64, 0xFE, 0x80, 0x3C, 0x00};
+    const std::vector<std::uint8_t> in{0x90, 0x3C, 0x40, 0xF8, 0xB0, 0x07,
+                                       0x64, 0xFE, 0x80, 0x3C, 0x00};
     const Nanos start = rig.machine.now() + vantor::NS_PER_MS;
     for (std::size_t i = 0; i < in.size(); ++i)
         rig.mpu.midi_byte(in[i], start + static_cast<Nanos>(i) * vantor::MIDI_BYTE_TIME);
@@ -113,12 +114,13 @@ TEST_P(WithCard, UartRoundTrip) {
     EXPECT_EQ(mpu_get(), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, WithCard,
-                         ::testing::Values(Case{"at_2", PicLayout::dual, 2}, Case{"at_3", PicLayout::dual, 3},
-                                           Case{"at_5", PicLayout::dual, 5}, Case{"at_7", PicLayout::dual, 7},
-                                           Case{"xt_2", PicLayout::single, 2}, Case{"xt_4", PicLayout::single, 4},
-                                           Case{"xt_6", PicLayout::single, 6}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WithCard,
+    ::testing::Values(Case{"at_2", PicLayout::dual, 2}, Case{"at_3", PicLayout::dual, 3},
+                      Case{"at_5", PicLayout::dual, 5}, Case{"at_7", PicLayout::dual, 7},
+                      Case{"xt_2", PicLayout::single, 2}, Case{"xt_4", PicLayout::single, 4},
+                      Case{"xt_6", PicLayout::single, 6}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(WithCardKinds, MuteNoAnswerAndNoLine) {
     {
@@ -150,7 +152,8 @@ TEST(WithCardKinds, BurstBeyondTheRing) {
     mpu_set_callback(echo_callback);
     ASSERT_EQ(mpu_cmd(0x3F), 0);
     std::vector<std::uint8_t> in;
-    for (unsigned i = 0; i < MPU_RING_BYTES + 40; ++i) in.push_back(static_cast<std::uint8_t>(i % 0x7F));
+    for (unsigned i = 0; i < MPU_RING_BYTES + 40; ++i)
+        in.push_back(static_cast<std::uint8_t>(i % 0x7F));
     const Nanos start = rig.machine.now();
     for (std::size_t i = 0; i < in.size(); ++i)
         rig.mpu.midi_byte(in[i], start + static_cast<Nanos>(i) * vantor::MIDI_BYTE_TIME);

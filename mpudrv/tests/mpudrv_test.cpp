@@ -22,7 +22,8 @@ void record_callback(std::uint16_t byte) { gCallbackBytes.push_back(byte); }
 
 std::vector<std::uint8_t> drain_ring() {
     std::vector<std::uint8_t> bytes;
-    for (int byte = mpu_get(); byte >= 0; byte = mpu_get()) bytes.push_back(static_cast<std::uint8_t>(byte));
+    for (int byte = mpu_get(); byte >= 0; byte = mpu_get())
+        bytes.push_back(static_cast<std::uint8_t>(byte));
     return bytes;
 }
 
@@ -49,7 +50,8 @@ class Rig {
 public:
     explicit Rig(const RigSetup& setup) : machine(config_for(setup), vantor::ClockKind::virtual_) {
         if (setup.cardPresent)
-            card.emplace(machine.bus(), setup.base, machine.bus_irq_line(setup.busLine), setup.behaviour);
+            card.emplace(machine.bus(), setup.base, machine.bus_irq_line(setup.busLine),
+                         setup.behaviour);
         gCallbackBytes.clear();
     }
     ~Rig() {
@@ -117,7 +119,7 @@ struct LineCase {
     std::uint8_t vector;
     std::uint8_t masterHooked;  // the master's mask while hooked
     std::uint8_t slaveHooked;
-    std::uint8_t masterAfter;   // after mpu_exit
+    std::uint8_t masterAfter;  // after mpu_exit
 };
 
 constexpr std::uint8_t SLAVE_MASK = 0xFC;  // everything on the slave but IRQ 9 and the clock masked
@@ -143,7 +145,9 @@ class MpuLines : public ::testing::TestWithParam<LineCase> {};
 TEST_P(MpuLines, HooksTheLineTakesBytesAndUnhooksWhole) {
     const LineCase& c = GetParam();
     const bool at = c.pic == PicLayout::dual;
-    Rig rig({.pic = c.pic, .busLine = c.busLine, .masterMask = c.masterBefore,
+    Rig rig({.pic = c.pic,
+             .busLine = c.busLine,
+             .masterMask = c.masterBefore,
              .slaveMask = at ? std::optional<std::uint8_t>(SLAVE_MASK) : std::nullopt});
     auto& pics = rig.machine.pics();
     const isr_t previous = rig.machine.vector(c.vector);
@@ -215,7 +219,8 @@ TEST(MpuRing, FullRingDropsFromTheRingButNotFromTheCallback) {
     mpu_set_callback(record_callback);
 
     std::vector<std::uint8_t> sent;
-    for (unsigned i = 0; i < MPU_RING_BYTES - 1; ++i) sent.push_back(static_cast<std::uint8_t>(i * 7));
+    for (unsigned i = 0; i < MPU_RING_BYTES - 1; ++i)
+        sent.push_back(static_cast<std::uint8_t>(i * 7));
     rig.card->deliver(sent);
     rig.settle();
     rig.card->deliver({0xA5});  // finds the ring full
@@ -255,7 +260,7 @@ TEST(MpuCmd, BytesAheadOfTheAcknowledgementKeepTheirPlace) {
     rig.card->deliver({0x90, 0x40});
     EXPECT_EQ(mpu_cmd(0x3F), 0);
     rig.card->deliver({0x7F});
-    EXPECT_EQ(mpu_cmd(0xAC), 0x15);  // the answer byte is the result, not ring data
+    EXPECT_EQ(mpu_cmd(0xAC), 0x15);          // the answer byte is the result, not ring data
     EXPECT_FALSE(cpu_interrupts_enabled());  // mpu_cmd gives the caller its own state back
     cpu_sti();
     rig.card->deliver({0x80});

@@ -13,16 +13,17 @@
 namespace mpudrv_test {
 
 struct CardBehaviour {
-    bool acknowledges = true;    // false: status reads like a card, commands go unanswered
-    bool answersRequests = true; // false: 0xA0-0xAF acknowledged without their answer byte
-    bool neverReady = false;     // status bit 6 stays set
+    bool acknowledges = true;     // false: status reads like a card, commands go unanswered
+    bool answersRequests = true;  // false: 0xA0-0xAF acknowledged without their answer byte
+    bool neverReady = false;      // status bit 6 stays set
     std::uint8_t version = 0x15;
     std::uint8_t revision = 0x10;
 };
 
 class ScriptedCard final : public vantor::PortDevice {
 public:
-    ScriptedCard(vantor::PortBus& bus, std::uint16_t base, vantor::IrqLine line, CardBehaviour behaviour)
+    ScriptedCard(vantor::PortBus& bus, std::uint16_t base, vantor::IrqLine line,
+                 CardBehaviour behaviour)
         : line_(line), behaviour_(behaviour), claim_(bus.claim(base, 2, *this)) {}
 
     // Bytes the card has for the host (MIDI IN in UART mode), queued behind what waits.

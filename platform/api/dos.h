@@ -31,23 +31,34 @@ const char* dos_error_text(int code);
 
 // Files. Paths are DOS paths: an optional drive letter, backslashes (or slashes), names
 // matched without regard to case.
-enum DosOpenMode : int { DOS_READ = 0, DOS_WRITE = 1, DOS_READ_WRITE = 2 };
+enum DosOpenMode : int {
+    DOS_READ = 0,
+    DOS_WRITE = 1,
+    DOS_READ_WRITE = 2
+};
 int dos_create(const char* path, int* handle);  // truncates an existing file
 int dos_open(const char* path, DosOpenMode mode, int* handle);
 int dos_read(int handle, void* buffer, unsigned count, unsigned* done);
-int dos_write(int handle, const void* buffer, unsigned count, unsigned* done);  // done < count: disk full
+int dos_write(int handle, const void* buffer, unsigned count,
+              unsigned* done);  // done < count: disk full
 int dos_close(int handle);
 int dos_delete(const char* path);
 int dos_rename(const char* from, const char* to);  // replaces `to` if it exists
 
 // Directory search (functions 4Eh/4Fh) with * and ? in the last component.
-enum : std::uint8_t { DOS_ATTR_NORMAL = 0x00, DOS_ATTR_READ_ONLY = 0x01, DOS_ATTR_HIDDEN = 0x02,
-                      DOS_ATTR_SYSTEM = 0x04, DOS_ATTR_DIRECTORY = 0x10, DOS_ATTR_ARCHIVE = 0x20 };
+enum : std::uint8_t {
+    DOS_ATTR_NORMAL = 0x00,
+    DOS_ATTR_READ_ONLY = 0x01,
+    DOS_ATTR_HIDDEN = 0x02,
+    DOS_ATTR_SYSTEM = 0x04,
+    DOS_ATTR_DIRECTORY = 0x10,
+    DOS_ATTR_ARCHIVE = 0x20
+};
 struct DosFind {
-    char name[13] = {};       // 8.3 name as DOS shows it, upper case
+    char name[13] = {};  // 8.3 name as DOS shows it, upper case
     std::uint8_t attribute = 0;
     std::uint32_t size = 0;
-    void* search = nullptr;   // the platform's search state; freed by the last find_next
+    void* search = nullptr;  // the platform's search state; freed by the last find_next
 };
 int dos_find_first(const char* pattern, std::uint8_t attributes, DosFind* find);
 int dos_find_next(DosFind* find);
@@ -60,7 +71,7 @@ bool dos_drive_valid(int drive);
 int dos_free_space(int drive, std::uint32_t* bytes);
 
 // The program's environment (DOS's copy, not the host's).
-const char* dos_getenv(const char* name);          // matched without regard to case; nullptr if unset
+const char* dos_getenv(const char* name);  // matched without regard to case; nullptr if unset
 int dos_setenv(const char* name, const char* value);  // value nullptr removes
 
 void dos_flush_console();  // INT 21h function 0Ch: the type-ahead is thrown away
@@ -72,8 +83,12 @@ int dos_exec(const char* program, const char* arguments, int* exitCode);
 
 // Critical-error handler (INT 24h). Called for a write-protected medium or a drive that is not
 // ready; `errorCode` is DOS's low byte (0 write-protected, 2 not ready, ...), `drive` 0 = A.
-enum DosCriticalAnswer : int { DOS_CRITICAL_IGNORE = 0, DOS_CRITICAL_RETRY = 1, DOS_CRITICAL_END = 2,
-                               DOS_CRITICAL_FAIL = 3 };
+enum DosCriticalAnswer : int {
+    DOS_CRITICAL_IGNORE = 0,
+    DOS_CRITICAL_RETRY = 1,
+    DOS_CRITICAL_END = 2,
+    DOS_CRITICAL_FAIL = 3
+};
 using dos_critical_handler = DosCriticalAnswer (*)(int errorCode, int drive);
 dos_critical_handler dos_get_critical_handler();
 void dos_set_critical_handler(dos_critical_handler handler);

@@ -28,9 +28,9 @@ void cpu_chain(isr_t handler);
 
 // ---- BIOS keyboard (INT 16h and the buffer in the BIOS data area) ------------------------------
 // Key words: ASCII code in the low byte, scan code in the high byte.
-std::uint16_t bios_key_read();   // waits for a key
-bool bios_key_ready();           // a key is waiting (does not take it)
-std::uint16_t bios_key_peek();   // the waiting key, 0 when none (does not take it)
+std::uint16_t bios_key_read();              // waits for a key
+bool bios_key_ready();                      // a key is waiting (does not take it)
+std::uint16_t bios_key_peek();              // the waiting key, 0 when none (does not take it)
 bool bios_key_push(std::uint16_t keyWord);  // false when the 16-word ring (15 keys) is full
 void bios_key_flush();
 

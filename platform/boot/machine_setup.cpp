@@ -30,8 +30,10 @@ bool env_flag(const char* name) {
 // Real runs: the few machine settings a user may want, from the environment.
 MachineConfig config_from_environment() {
     MachineConfig config;
-    if (const char* video = std::getenv("VANTOR_VIDEO")) config.monochrome = std::strcmp(video, "mono") == 0;
-    if (const char* pic = std::getenv("VANTOR_PIC")) config.pic = std::strcmp(pic, "single") == 0 ? PicLayout::single : PicLayout::dual;
+    if (const char* video = std::getenv("VANTOR_VIDEO"))
+        config.monochrome = std::strcmp(video, "mono") == 0;
+    if (const char* pic = std::getenv("VANTOR_PIC"))
+        config.pic = std::strcmp(pic, "single") == 0 ? PicLayout::single : PicLayout::dual;
     config.cable = env_flag("VANTOR_CABLE");
     return config;
 }
@@ -44,14 +46,16 @@ struct Cards {
 Cards install_cards(Machine& machine) {
     Cards result;
     for (const CardConfig& config : machine.config().cards) {
-        auto card = std::make_unique<Mpu401>(machine.scheduler(), machine.bus_irq_line(config.irq), config);
+        auto card =
+            std::make_unique<Mpu401>(machine.scheduler(), machine.bus_irq_line(config.irq), config);
         card->install(machine.bus());
         result.inputs[config.port] = card.get();
         result.cards.push_back(card.get());
         machine.own(std::move(card));
     }
     for (const IrqNoiseConfig& noise : machine.config().irqNoise)
-        machine.own(std::make_unique<IrqNoise>(machine.scheduler(), machine.bus_irq_line(noise.irq), noise.every));
+        machine.own(std::make_unique<IrqNoise>(machine.scheduler(), machine.bus_irq_line(noise.irq),
+                                               noise.every));
     return result;
 }
 
@@ -63,7 +67,8 @@ MidiJackEnds jacks_of(Mpu401& card) {
 std::unique_ptr<Machine> build_scripted(const char* scriptPath) {
     std::ifstream in(scriptPath, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "vantor: cannot read the script %s: %s\n", scriptPath, std::strerror(errno));
+        std::fprintf(stderr, "vantor: cannot read the script %s: %s\n", scriptPath,
+                     std::strerror(errno));
         return nullptr;
     }
     std::ostringstream text;
@@ -77,10 +82,12 @@ std::unique_ptr<Machine> build_scripted(const char* scriptPath) {
     const fs::path scriptDir = fs::absolute(scriptPath).parent_path();
     for (const auto& [letter, dir] : script->drives) {
         const fs::path p = dir;
-        script->config.drives[letter] = (p.is_absolute() ? p : scriptDir / p).lexically_normal().string();
+        script->config.drives[letter] =
+            (p.is_absolute() ? p : scriptDir / p).lexically_normal().string();
     }
     if (script->config.syncbox) {
-        std::fprintf(stderr, "vantor: %s: the sync box is not part of this machine yet\n", scriptPath);
+        std::fprintf(stderr, "vantor: %s: the sync box is not part of this machine yet\n",
+                     scriptPath);
         return nullptr;
     }
 
@@ -94,7 +101,8 @@ std::unique_ptr<Machine> build_scripted(const char* scriptPath) {
         std::error_code ec;
         fs::create_directories(traceDir, ec);
         if (ec) {
-            std::fprintf(stderr, "vantor: cannot create the trace folder %s: %s\n", trace, ec.message().c_str());
+            std::fprintf(stderr, "vantor: cannot create the trace folder %s: %s\n", trace,
+                         ec.message().c_str());
             return nullptr;
         }
         machine->set_trace_dir(traceDir);
@@ -116,10 +124,13 @@ std::unique_ptr<Machine> build_scripted(const char* scriptPath) {
         cards.cards.front()->add_midi_out(watch.get());
         machine->own(std::move(watch));
     }
-    if (machine->config().cable && !cards.cards.empty()) attach_cable(*machine, jacks_of(*cards.cards.front()));
+    if (machine->config().cable && !cards.cards.empty())
+        attach_cable(*machine, jacks_of(*cards.cards.front()));
 
-    const std::uint16_t first = machine->config().cards.empty() ? 0 : machine->config().cards.front().port;
-    machine->set_frontend(std::make_unique<ScriptFrontend>(std::move(*script), traceDir, cards.inputs, first));
+    const std::uint16_t first =
+        machine->config().cards.empty() ? 0 : machine->config().cards.front().port;
+    machine->set_frontend(
+        std::make_unique<ScriptFrontend>(std::move(*script), traceDir, cards.inputs, first));
     return machine;
 }
 
@@ -145,7 +156,8 @@ std::unique_ptr<Machine> build_real() {
 }  // namespace
 
 std::unique_ptr<Machine> build_machine() {
-    if (const char* script = std::getenv("VANTOR_SCRIPT"); script && *script) return build_scripted(script);
+    if (const char* script = std::getenv("VANTOR_SCRIPT"); script && *script)
+        return build_scripted(script);
     return build_real();
 }
 

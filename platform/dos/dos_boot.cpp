@@ -30,7 +30,8 @@ void dos_boot(const vantor::MachineConfig& config) {
     std::error_code error;
     const std::filesystem::path cwd = std::filesystem::current_path(error);
     const bool scripted = scripted_run();
-    const std::map<char, std::string> fromHost = scripted ? std::map<char, std::string>{} : drive_variables(environ);
+    const std::map<char, std::string> fromHost =
+        scripted ? std::map<char, std::string>{} : drive_variables(environ);
     state.drives = make_drive_table(cwd, fromHost, config.drives);
 
     state.environment = environment_from(environ);

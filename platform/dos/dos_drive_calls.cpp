@@ -1,8 +1,8 @@
 // INT 21h functions 19h (current drive), 0Eh (number of drives), 36h (free space) and 30h
 // (the version).
 #include "api/dos.h"
-#include "dos/drive_space.h"
 #include "dos/dos_state.h"
+#include "dos/drive_space.h"
 
 using namespace vantor::dos;
 

@@ -101,7 +101,8 @@ int dos_exec(const char* program, const char* arguments, int* exitCode) {
     const InterruptKeysIgnored keysForChild;
     const TerminalHandedOver handedOver(machine ? machine->frontend() : nullptr);
     Child child;
-    const int error = child.spawn(*host, split_arguments(arguments ? arguments : ""), environment.data());
+    const int error =
+        child.spawn(*host, split_arguments(arguments ? arguments : ""), environment.data());
     if (error != DOS_OK) return error;
     *exitCode = child.wait(idle_while_child_runs);
     return DOS_OK;

@@ -8,13 +8,15 @@ using namespace vantor::dos;
 int dos_create(const char* path, int* handle) {
     charge_dos_call();
     if (!path || !handle) return DOS_PATH_NOT_FOUND;
-    return settle([&] { return host_create(dos_state().drives, dos_state().handles, path, handle); });
+    return settle(
+        [&] { return host_create(dos_state().drives, dos_state().handles, path, handle); });
 }
 
 int dos_open(const char* path, DosOpenMode mode, int* handle) {
     charge_dos_call();
     if (!path || !handle) return DOS_PATH_NOT_FOUND;
-    return settle([&] { return host_open(dos_state().drives, dos_state().handles, path, mode, handle); });
+    return settle(
+        [&] { return host_open(dos_state().drives, dos_state().handles, path, mode, handle); });
 }
 
 int dos_read(int handle, void* buffer, unsigned count, unsigned* done) {

@@ -11,7 +11,8 @@ namespace {
 
 auto live_search(void* search) {
     auto& searches = dos_state().searches;
-    return std::find_if(searches.begin(), searches.end(), [&](const auto& s) { return s.get() == search; });
+    return std::find_if(searches.begin(), searches.end(),
+                        [&](const auto& s) { return s.get() == search; });
 }
 
 void end_search(DosFind* find) {

@@ -42,7 +42,8 @@ FcbName fcb_layout(std::string_view name) {
     }
     const std::size_t dot = name.find('.');
     const std::string_view base = name.substr(0, dot);
-    const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
     fill_field(base, fcb.data(), NAME_CHARS);
     fill_field(extension, fcb.data() + NAME_CHARS, EXTENSION_CHARS);
     return fcb;
@@ -70,7 +71,8 @@ bool valid_name_char(char c) {
 
 std::string short_name(std::string_view hostName) {
     const std::size_t dot = hostName.find('.');
-    if (dot == std::string_view::npos) return valid_part(hostName, NAME_CHARS) ? dos_upper(hostName) : std::string{};
+    if (dot == std::string_view::npos)
+        return valid_part(hostName, NAME_CHARS) ? dos_upper(hostName) : std::string{};
     if (!valid_part(hostName.substr(0, dot), NAME_CHARS)) return {};
     if (!valid_part(hostName.substr(dot + 1), EXTENSION_CHARS)) return {};
     return dos_upper(hostName);
@@ -79,9 +81,12 @@ std::string short_name(std::string_view hostName) {
 std::string stored_name(std::string_view requested) {
     const std::size_t dot = requested.find('.');
     std::string_view base = requested.substr(0, dot);
-    std::string_view extension = dot == std::string_view::npos ? std::string_view{} : requested.substr(dot + 1);
+    std::string_view extension =
+        dot == std::string_view::npos ? std::string_view{} : requested.substr(dot + 1);
     if (base.empty() || !valid_part(base, base.size())) return {};
-    if (dot != std::string_view::npos && !extension.empty() && !valid_part(extension, extension.size())) return {};
+    if (dot != std::string_view::npos && !extension.empty() &&
+        !valid_part(extension, extension.size()))
+        return {};
     base = base.substr(0, NAME_CHARS);
     extension = extension.substr(0, EXTENSION_CHARS);
     std::string name = dos_upper(base);
@@ -89,7 +94,9 @@ std::string stored_name(std::string_view requested) {
     return name;
 }
 
-bool has_wildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+bool has_wildcards(std::string_view name) {
+    return name.find_first_of("*?") != std::string_view::npos;
+}
 
 bool name_matches(std::string_view pattern, std::string_view name) {
     const FcbName want = fcb_layout(pattern);

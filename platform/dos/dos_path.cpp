@@ -26,7 +26,9 @@ bool is_folder(const std::filesystem::path& path) {
 }
 
 // A folder the host will not let us look into: DOS calls that "access denied".
-bool searchable(const std::filesystem::path& folder) { return ::access(folder.c_str(), X_OK) == 0 || errno != EACCES; }
+bool searchable(const std::filesystem::path& folder) {
+    return ::access(folder.c_str(), X_OK) == 0 || errno != EACCES;
+}
 
 bool entry_exists(const std::filesystem::path& path) {
     struct stat info {};
@@ -89,7 +91,8 @@ std::optional<std::string> match_entry(const std::filesystem::path& folder, std:
         const std::string host = entry.path().filename().string();
         // Byte order puts the all-upper-case spelling first among names equal but for case.
         if (same_name(host, name) && (!caseMatch || host < *caseMatch)) caseMatch = host;
-        if (!cut.empty() && same_name(host, cut) && (!cutMatch || host < *cutMatch)) cutMatch = host;
+        if (!cut.empty() && same_name(host, cut) && (!cutMatch || host < *cutMatch))
+            cutMatch = host;
     }
     return caseMatch ? caseMatch : cutMatch;
 }

@@ -16,7 +16,7 @@
 namespace vantor::dos {
 
 struct SplitPath {
-    int error = 0;                     // DOS_OK or DOS_PATH_NOT_FOUND
+    int error = 0;  // DOS_OK or DOS_PATH_NOT_FOUND
     int drive = 0;
     std::vector<std::string> folders;  // from the root, "." and ".." already applied
     std::string last;                  // the final name; empty when the path ends in a separator
@@ -37,7 +37,9 @@ struct HostLookup {
     std::string last;                     // the final name as the program gave it
     std::optional<std::string> hostName;  // the host entry it names, when one exists
 
-    [[nodiscard]] std::filesystem::path host_path() const { return folder / (hostName ? *hostName : last); }
+    [[nodiscard]] std::filesystem::path host_path() const {
+        return folder / (hostName ? *hostName : last);
+    }
 };
 
 HostLookup map_dos_path(const DriveTable& drives, std::string_view path);

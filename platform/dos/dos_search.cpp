@@ -21,12 +21,15 @@ struct Candidate {
 
 std::uint32_t dos_size(off_t size) {
     constexpr auto LIMIT = std::numeric_limits<std::uint32_t>::max();
-    return size < 0 ? 0 : size > static_cast<off_t>(LIMIT) ? LIMIT : static_cast<std::uint32_t>(size);
+    return size < 0                           ? 0
+           : size > static_cast<off_t>(LIMIT) ? LIMIT
+                                              : static_cast<std::uint32_t>(size);
 }
 
 }  // namespace
 
-SearchResult search_folder(const DriveTable& drives, std::string_view pattern, std::uint8_t attributes) {
+SearchResult search_folder(const DriveTable& drives, std::string_view pattern,
+                           std::uint8_t attributes) {
     SearchResult result;
     const HostLookup lookup = map_dos_path(drives, pattern);
     result.outcome.drive = lookup.drive;
@@ -35,7 +38,8 @@ SearchResult search_folder(const DriveTable& drives, std::string_view pattern, s
         return result;
     }
     if (lookup.error != DOS_OK) {
-        result.outcome.error = lookup.error == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : lookup.error;
+        result.outcome.error =
+            lookup.error == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : lookup.error;
         return result;
     }
     const bool wantFolders = (attributes & DOS_ATTR_DIRECTORY) != 0;
@@ -61,13 +65,15 @@ SearchResult search_folder(const DriveTable& drives, std::string_view pattern, s
             continue;  // FIFOs, sockets and devices are nothing DOS could hold on a disk
         }
         auto found = byName.find(name);
-        if (found == byName.end() || hostName < found->second.hostName) byName[name] = Candidate{hostName, entry};
+        if (found == byName.end() || hostName < found->second.hostName)
+            byName[name] = Candidate{hostName, entry};
     }
 
     const bool atRoot = lookup.folder == drives.roots[static_cast<std::size_t>(lookup.drive)];
     if (wantFolders && !atRoot) {
         for (const char* dots : {".", ".."})
-            if (name_matches(lookup.last, dots)) result.entries.push_back({dots, DOS_ATTR_DIRECTORY, 0});
+            if (name_matches(lookup.last, dots))
+                result.entries.push_back({dots, DOS_ATTR_DIRECTORY, 0});
     }
     for (auto& [name, candidate] : byName) result.entries.push_back(std::move(candidate.entry));
     if (result.entries.empty()) result.outcome.error = DOS_FILE_NOT_FOUND;

@@ -28,6 +28,7 @@ struct SearchResult {
 // `pattern` is a DOS path whose last name may hold * and ?. Normal files (read-only ones
 // included) always qualify; folders only when `attributes` has DOS_ATTR_DIRECTORY. The host
 // has no hidden or system files to offer.
-SearchResult search_folder(const DriveTable& drives, std::string_view pattern, std::uint8_t attributes);
+SearchResult search_folder(const DriveTable& drives, std::string_view pattern,
+                           std::uint8_t attributes);
 
 }  // namespace vantor::dos

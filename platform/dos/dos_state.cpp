@@ -26,11 +26,12 @@ int settle(const std::function<Outcome()>& attempt) {
         const Outcome outcome = attempt();
         if (outcome.critical == NO_CRITICAL) return outcome.error;
         const dos_critical_handler handler = dos_state().critical;
-        const DosCriticalAnswer answer = handler ? handler(outcome.critical, outcome.drive) : DOS_CRITICAL_FAIL;
+        const DosCriticalAnswer answer =
+            handler ? handler(outcome.critical, outcome.drive) : DOS_CRITICAL_FAIL;
         switch (answer) {
-            case DOS_CRITICAL_RETRY: charge_dos_call(); continue;
-            case DOS_CRITICAL_END: dos_exit(CRITICAL_END_EXIT_CODE);
-            default: return outcome.error;
+        case DOS_CRITICAL_RETRY: charge_dos_call(); continue;
+        case DOS_CRITICAL_END: dos_exit(CRITICAL_END_EXIT_CODE);
+        default: return outcome.error;
         }
     }
 }

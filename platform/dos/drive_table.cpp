@@ -15,7 +15,8 @@ int letter_index(char letter) {
     return -1;
 }
 
-void apply(DriveTable& drives, const std::filesystem::path& cwd, const std::map<char, std::string>& folders) {
+void apply(DriveTable& drives, const std::filesystem::path& cwd,
+           const std::map<char, std::string>& folders) {
     for (const auto& [letter, folder] : folders) {
         const int index = letter_index(letter);
         if (index < 0 || folder.empty()) continue;
@@ -26,7 +27,8 @@ void apply(DriveTable& drives, const std::filesystem::path& cwd, const std::map<
 }  // namespace
 
 bool drive_mapped(const DriveTable& drives, int drive) {
-    return drive >= 0 && drive < DRIVE_LETTERS && !drives.roots[static_cast<std::size_t>(drive)].empty();
+    return drive >= 0 && drive < DRIVE_LETTERS &&
+           !drives.roots[static_cast<std::size_t>(drive)].empty();
 }
 
 int drive_count(const DriveTable& drives) {
@@ -49,7 +51,8 @@ std::map<char, std::string> drive_variables(char* const* environment) {
     return found;
 }
 
-DriveTable make_drive_table(const std::filesystem::path& cwd, const std::map<char, std::string>& fromHost,
+DriveTable make_drive_table(const std::filesystem::path& cwd,
+                            const std::map<char, std::string>& fromHost,
                             const std::map<char, std::string>& configured) {
     DriveTable drives;
     drives.roots[DRIVE_C] = cwd.lexically_normal();

@@ -24,7 +24,8 @@ std::map<char, std::string> drive_variables(char* const* environment);
 
 // C: is `cwd`; then the host variables; then the configured drives, which win because a script
 // or configuration names them on purpose. Relative folders are taken from `cwd`.
-DriveTable make_drive_table(const std::filesystem::path& cwd, const std::map<char, std::string>& fromHost,
+DriveTable make_drive_table(const std::filesystem::path& cwd,
+                            const std::map<char, std::string>& fromHost,
                             const std::map<char, std::string>& configured);
 
 }  // namespace vantor::dos

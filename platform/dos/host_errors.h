@@ -15,7 +15,7 @@ inline constexpr int CRITICAL_WRITE_PROTECTED = 0;
 inline constexpr int CRITICAL_NOT_READY = 2;
 
 struct Outcome {
-    int error = 0;             // DOS error code, DOS_OK on success
+    int error = 0;               // DOS error code, DOS_OK on success
     int critical = NO_CRITICAL;  // the handler's error code when DOS would call it first
     int drive = 0;
 };

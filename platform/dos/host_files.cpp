@@ -18,11 +18,11 @@ constexpr int STANDARD_STREAMS = 3;  // stdin, stdout, stderr: handles 0-2 are t
 
 Outcome lookup_failure(const HostLookup& lookup) {
     switch (lookup.error) {
-        case DOS_DRIVE_NOT_READY: return {DOS_DRIVE_NOT_READY, CRITICAL_NOT_READY, lookup.drive};
-        // DOS answers a path on a letter it does not have with "path not found"; only the
-        // drive services say "invalid drive".
-        case DOS_INVALID_DRIVE: return {DOS_PATH_NOT_FOUND, NO_CRITICAL, lookup.drive};
-        default: return {lookup.error, NO_CRITICAL, lookup.drive};
+    case DOS_DRIVE_NOT_READY: return {DOS_DRIVE_NOT_READY, CRITICAL_NOT_READY, lookup.drive};
+    // DOS answers a path on a letter it does not have with "path not found"; only the
+    // drive services say "invalid drive".
+    case DOS_INVALID_DRIVE: return {DOS_PATH_NOT_FOUND, NO_CRITICAL, lookup.drive};
+    default: return {lookup.error, NO_CRITICAL, lookup.drive};
     }
 }
 
@@ -35,7 +35,8 @@ Outcome from_errno(int error, const HostLookup& lookup) {
 
 bool read_only(const std::filesystem::path& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           (info.st_mode & S_IWUSR) == 0;
 }
 
 // Opens a regular file only: a FIFO or a device would block or misbehave, and DOS cannot open
@@ -96,7 +97,8 @@ void HandleTable::release(int handle) {
     *entry = Entry{};
 }
 
-Outcome host_create(const DriveTable& drives, HandleTable& handles, std::string_view path, int* handle) {
+Outcome host_create(const DriveTable& drives, HandleTable& handles, std::string_view path,
+                    int* handle) {
     const HostLookup lookup = map_dos_path(drives, path);
     if (lookup.error != DOS_OK) return lookup_failure(lookup);
     std::filesystem::path target;
@@ -112,17 +114,21 @@ Outcome host_create(const DriveTable& drives, HandleTable& handles, std::string_
     return open_regular(lookup, target, O_RDWR | O_CREAT | O_TRUNC, handles, handle);
 }
 
-Outcome host_open(const DriveTable& drives, HandleTable& handles, std::string_view path, DosOpenMode mode,
-                  int* handle) {
+Outcome host_open(const DriveTable& drives, HandleTable& handles, std::string_view path,
+                  DosOpenMode mode, int* handle) {
     const HostLookup lookup = map_dos_path(drives, path);
     if (lookup.error != DOS_OK) return lookup_failure(lookup);
     if (lookup.last.empty()) return {DOS_PATH_NOT_FOUND, NO_CRITICAL, lookup.drive};
     if (!lookup.hostName) return {DOS_FILE_NOT_FOUND, NO_CRITICAL, lookup.drive};
     int flags = O_RDONLY;
-    if (mode == DOS_WRITE) flags = O_WRONLY;
-    else if (mode == DOS_READ_WRITE) flags = O_RDWR;
-    else if (mode != DOS_READ) return {DOS_INVALID_ACCESS_CODE, NO_CRITICAL, lookup.drive};
-    if (flags != O_RDONLY && read_only(lookup.host_path())) return {DOS_ACCESS_DENIED, NO_CRITICAL, lookup.drive};
+    if (mode == DOS_WRITE)
+        flags = O_WRONLY;
+    else if (mode == DOS_READ_WRITE)
+        flags = O_RDWR;
+    else if (mode != DOS_READ)
+        return {DOS_INVALID_ACCESS_CODE, NO_CRITICAL, lookup.drive};
+    if (flags != O_RDONLY && read_only(lookup.host_path()))
+        return {DOS_ACCESS_DENIED, NO_CRITICAL, lookup.drive};
     return open_regular(lookup, lookup.host_path(), flags, handles, handle);
 }
 
@@ -147,7 +153,8 @@ Outcome host_read(HandleTable& handles, int handle, void* buffer, unsigned count
     return {DOS_OK, NO_CRITICAL, entry->drive};
 }
 
-Outcome host_write(HandleTable& handles, int handle, const void* buffer, unsigned count, unsigned* done) {
+Outcome host_write(HandleTable& handles, int handle, const void* buffer, unsigned count,
+                   unsigned* done) {
     *done = 0;
     HandleTable::Entry* entry = handles.find(handle);
     if (!entry) return {DOS_INVALID_HANDLE};
@@ -168,13 +175,13 @@ Outcome host_write(HandleTable& handles, int handle, const void* buffer, unsigne
         if (put < 0 && errno == EINTR) continue;
         const int error = put < 0 ? errno : ENOSPC;
         switch (error) {
-            case ENOSPC:
-            case EDQUOT:
-            case EFBIG: return {DOS_OK, NO_CRITICAL, entry->drive};  // the short count says it
-            case EROFS: return {DOS_WRITE_PROTECTED, CRITICAL_WRITE_PROTECTED, entry->drive};
-            case EIO: return {DOS_WRITE_FAULT, NO_CRITICAL, entry->drive};
-            case EBADF: return {DOS_ACCESS_DENIED, NO_CRITICAL, entry->drive};
-            default: return {dos_error_from_errno(error, true), NO_CRITICAL, entry->drive};
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return {DOS_OK, NO_CRITICAL, entry->drive};  // the short count says it
+        case EROFS: return {DOS_WRITE_PROTECTED, CRITICAL_WRITE_PROTECTED, entry->drive};
+        case EIO: return {DOS_WRITE_FAULT, NO_CRITICAL, entry->drive};
+        case EBADF: return {DOS_ACCESS_DENIED, NO_CRITICAL, entry->drive};
+        default: return {dos_error_from_errno(error, true), NO_CRITICAL, entry->drive};
         }
     }
     return {DOS_OK, NO_CRITICAL, entry->drive};
@@ -216,7 +223,8 @@ Outcome host_rename(const DriveTable& drives, std::string_view from, std::string
         if (name.empty()) return {DOS_PATH_NOT_FOUND, NO_CRITICAL, target.drive};
         destination = target.folder / name;
     }
-    if (::rename(source.host_path().c_str(), destination.c_str()) != 0) return from_errno(errno, source);
+    if (::rename(source.host_path().c_str(), destination.c_str()) != 0)
+        return from_errno(errno, source);
     return {DOS_OK, NO_CRITICAL, source.drive};
 }
 

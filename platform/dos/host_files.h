@@ -25,26 +25,28 @@ public:
 
     struct Entry {
         bool open = false;
-        int fd = -1;      // -1 for AUX and PRN, which this PC does not have
+        int fd = -1;          // -1 for AUX and PRN, which this PC does not have
         bool ownsFd = false;  // the standard streams stay the platform's
         int drive = 0;
     };
 
     int add(int fd, int drive);  // the new handle, or -1 when all are in use
     Entry* find(int handle);
-    void release(int handle);    // closes the host descriptor when it is the table's own
+    void release(int handle);  // closes the host descriptor when it is the table's own
 
 private:
     std::array<Entry, MAX_HANDLES> entries_{};
 };
 
-Outcome host_create(const DriveTable& drives, HandleTable& handles, std::string_view path, int* handle);
-Outcome host_open(const DriveTable& drives, HandleTable& handles, std::string_view path, DosOpenMode mode,
-                  int* handle);
+Outcome host_create(const DriveTable& drives, HandleTable& handles, std::string_view path,
+                    int* handle);
+Outcome host_open(const DriveTable& drives, HandleTable& handles, std::string_view path,
+                  DosOpenMode mode, int* handle);
 Outcome host_read(HandleTable& handles, int handle, void* buffer, unsigned count, unsigned* done);
 // A short write (done < count) with DOS_OK is a full disk, as DOS reports it. Writing zero
 // bytes sets the file's length to the current position, as DOS's write does.
-Outcome host_write(HandleTable& handles, int handle, const void* buffer, unsigned count, unsigned* done);
+Outcome host_write(HandleTable& handles, int handle, const void* buffer, unsigned count,
+                   unsigned* done);
 Outcome host_close(HandleTable& handles, int handle);
 // A file without write permission carries DOS's read-only attribute: it cannot be opened for
 // writing, created over or deleted.

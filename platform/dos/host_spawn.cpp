@@ -26,22 +26,23 @@ bool runnable_file(const std::filesystem::path& path) {
 
 int spawn_error(int error) {
     switch (error) {
-        case ENOENT: return DOS_FILE_NOT_FOUND;
-        case ENOEXEC: return DOS_INVALID_FORMAT;
-        case E2BIG: return DOS_INVALID_ENVIRONMENT;
-        case ENOMEM:
-        case EAGAIN: return DOS_INSUFFICIENT_MEMORY;
-        default: return dos_error_from_errno(error, true);
+    case ENOENT: return DOS_FILE_NOT_FOUND;
+    case ENOEXEC: return DOS_INVALID_FORMAT;
+    case E2BIG: return DOS_INVALID_ENVIRONMENT;
+    case ENOMEM:
+    case EAGAIN: return DOS_INSUFFICIENT_MEMORY;
+    default: return dos_error_from_errno(error, true);
     }
 }
 
 }  // namespace
 
-std::optional<std::filesystem::path> find_program(const DriveTable& drives, std::string_view program,
-                                                  const char* searchPath) {
+std::optional<std::filesystem::path>
+find_program(const DriveTable& drives, std::string_view program, const char* searchPath) {
     if (program.empty()) return std::nullopt;
     const HostLookup lookup = map_dos_path(drives, program);
-    if (lookup.error == DOS_OK && lookup.hostName && runnable_file(lookup.host_path())) return lookup.host_path();
+    if (lookup.error == DOS_OK && lookup.hostName && runnable_file(lookup.host_path()))
+        return lookup.host_path();
     if (program.find_first_of("\\:") != std::string_view::npos) return std::nullopt;
     if (program.find('/') != std::string_view::npos) {
         const std::filesystem::path host(program);
@@ -52,7 +53,8 @@ std::optional<std::filesystem::path> find_program(const DriveTable& drives, std:
         const std::size_t colon = folders.find(':');
         const std::string_view folder = folders.substr(0, colon);
         // An empty PATH entry is the current folder, as the host's shells read it.
-        const std::filesystem::path candidate = std::filesystem::path(folder.empty() ? "." : folder) / program;
+        const std::filesystem::path candidate =
+            std::filesystem::path(folder.empty() ? "." : folder) / program;
         if (runnable_file(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
         if (colon == std::string_view::npos) return std::nullopt;
         folders.remove_prefix(colon + 1);
@@ -103,7 +105,8 @@ int Child::spawn(const std::filesystem::path& program, const std::vector<std::st
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    const int error = ::posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environment);
+    const int error =
+        ::posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
@@ -134,7 +137,8 @@ int Child::wait(const std::function<void(int)>& idle) {
 }
 
 void wait_child_fd(int pidfd, Nanos timeout) {
-    const timespec wait{static_cast<time_t>(timeout / NS_PER_S), static_cast<long>(timeout % NS_PER_S)};
+    const timespec wait{static_cast<time_t>(timeout / NS_PER_S),
+                        static_cast<long>(timeout % NS_PER_S)};
     if (pidfd < 0) {
         ::nanosleep(&wait, nullptr);
         return;

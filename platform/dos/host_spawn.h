@@ -19,8 +19,8 @@ namespace vantor::dos {
 // host path when it has a slash (COMSPEC=/bin/bash); failing that a bare name looked up in
 // `searchPath` (the PATH of the program's environment). Names with a drive letter or a
 // backslash are DOS names only.
-std::optional<std::filesystem::path> find_program(const DriveTable& drives, std::string_view program,
-                                                  const char* searchPath);
+std::optional<std::filesystem::path> find_program(const DriveTable& drives,
+                                                  std::string_view program, const char* searchPath);
 
 // DOS hands a program its command tail as one text; the host wants words. Blanks and tabs
 // separate them; DOS switches such as "/c" stay words of their own.

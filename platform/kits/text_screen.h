@@ -45,7 +45,11 @@ std::uint16_t scr_cell(int column, int row);
 void scr_goto(int column, int row);
 int scr_cursor_column();
 int scr_cursor_row();
-enum ScrCursorShape : int { SCR_CURSOR_NORMAL, SCR_CURSOR_HIDDEN, SCR_CURSOR_SHOWN };
+enum ScrCursorShape : int {
+    SCR_CURSOR_NORMAL,
+    SCR_CURSOR_HIDDEN,
+    SCR_CURSOR_SHOWN
+};
 // Normal: the display's underline; hidden; shown: the last visible shape again.
 void scr_cursor_shape(ScrCursorShape shape);
 

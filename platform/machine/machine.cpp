@@ -129,7 +129,8 @@ void Machine::pace() {
 }
 
 void Machine::sleep_until_host(Nanos machineDeadline) {
-    pollfd fds[2] = {{wakeup_.fd(), POLLIN, 0}, {frontend_ ? frontend_->input_fd() : -1, POLLIN, 0}};
+    pollfd fds[2] = {{wakeup_.fd(), POLLIN, 0},
+                     {frontend_ ? frontend_->input_fd() : -1, POLLIN, 0}};
     const Nanos wait = machineDeadline - wall_now();
     if (wait <= 0) return;
     timespec timeout{static_cast<time_t>(wait / NS_PER_S), static_cast<long>(wait % NS_PER_S)};
@@ -208,8 +209,8 @@ const std::array<std::uint16_t, 2000>& Machine::shown_screen() const {
 }
 
 void Machine::power_off(const std::string& why) {
-    std::fprintf(stderr, "vantor: power off at %.3f ms: %s\n", static_cast<double>(now_) / NS_PER_MS,
-                 why.c_str());
+    std::fprintf(stderr, "vantor: power off at %.3f ms: %s\n",
+                 static_cast<double>(now_) / NS_PER_MS, why.c_str());
     std::fflush(nullptr);
     shutdown();
     std::_Exit(3);

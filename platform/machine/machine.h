@@ -17,12 +17,15 @@
 #include "machine/time.h"
 #include "machine/wakeup.h"
 #include "pc/bios.h"
-#include "pc/port_bus.h"
 #include "pc/pic.h"
+#include "pc/port_bus.h"
 
 namespace vantor {
 
-enum class ClockKind { real, virtual_ };
+enum class ClockKind {
+    real,
+    virtual_
+};
 
 // Something outside the machine thread that feeds it (host MIDI input): drained at every
 // platform call; it must be cheap when empty (an atomic load).

@@ -12,7 +12,11 @@
 namespace vantor {
 
 struct CardConfig {
-    enum class Answer { normal, mute, noanswer };
+    enum class Answer {
+        normal,
+        mute,
+        noanswer
+    };
     std::uint16_t port = 0x330;
     int irq = 2;  // the ISA bus line 2-7 as the card's jumper says; 0 = not connected
     std::uint8_t version = 0x15;
@@ -30,8 +34,8 @@ struct MachineConfig {
     bool monochrome = false;
     std::vector<CardConfig> cards{CardConfig{}};  // the VANTOR at 0x330, IRQ 2
     std::vector<IrqNoiseConfig> irqNoise;
-    bool cable = false;    // MIDI OUT of the first card looped to its MIDI IN
-    bool syncbox = false;  // the sync box on the first card's MIDI jacks
+    bool cable = false;                  // MIDI OUT of the first card looped to its MIDI IN
+    bool syncbox = false;                // the sync box on the first card's MIDI jacks
     std::map<char, std::string> drives;  // upper-case letter -> host directory; C: defaults to cwd
     std::vector<std::pair<std::string, std::string>> env;  // extra environment for the program
     Nanos limit = 600'000 * NS_PER_MS;  // scripted runs end when the virtual clock passes it

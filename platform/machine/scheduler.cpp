@@ -46,7 +46,8 @@ void Scheduler::run_due(Nanos now) {
         Timer* pick = nullptr;
         for (Timer* t : timers_) {
             if (t->due_ > now) continue;
-            if (!pick || t->due_ < pick->due_ || (t->due_ == pick->due_ && t->order_ < pick->order_))
+            if (!pick || t->due_ < pick->due_ ||
+                (t->due_ == pick->due_ && t->order_ < pick->order_))
                 pick = t;
         }
         if (!pick) return;

@@ -48,8 +48,10 @@ private:
     friend class Timer;
     void changed(Nanos due) {
         // Arming can only bring the earliest time forward; anything else recomputes it.
-        if (nextKnown_ && due <= next_) next_ = due;
-        else nextKnown_ = false;
+        if (nextKnown_ && due <= next_)
+            next_ = due;
+        else
+            nextKnown_ = false;
     }
     std::vector<Timer*> timers_;
     Nanos now_ = 0;

@@ -192,8 +192,10 @@ public:
                 info.clientName = snd_seq_client_info_get_name(client);
                 info.port = snd_seq_port_info_get_port(port);
                 info.portName = snd_seq_port_info_get_name(port);
-                info.canSendTo = (caps & SND_SEQ_PORT_CAP_WRITE) && (caps & SND_SEQ_PORT_CAP_SUBS_WRITE);
-                info.canReceiveFrom = (caps & SND_SEQ_PORT_CAP_READ) && (caps & SND_SEQ_PORT_CAP_SUBS_READ);
+                info.canSendTo =
+                    (caps & SND_SEQ_PORT_CAP_WRITE) && (caps & SND_SEQ_PORT_CAP_SUBS_WRITE);
+                info.canReceiveFrom =
+                    (caps & SND_SEQ_PORT_CAP_READ) && (caps & SND_SEQ_PORT_CAP_SUBS_READ);
                 result.push_back(std::move(info));
             }
         }
@@ -204,7 +206,8 @@ public:
         snd_seq_event_t event;
         snd_seq_ev_clear(&event);
         snd_midi_event_reset_encode(out.encoder);
-        const long used = snd_midi_event_encode(out.encoder, bytes, static_cast<long>(size), &event);
+        const long used =
+            snd_midi_event_encode(out.encoder, bytes, static_cast<long>(size), &event);
         if (used <= 0 || event.type == SND_SEQ_EVENT_NONE) {
             ++out.droppedCount;  // nothing the sequencer can carry (an undefined status)
             return;

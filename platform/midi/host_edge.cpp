@@ -15,8 +15,7 @@ Nanos monotonic_now() {
 }
 
 HostOutSink::HostOutSink(HostOutPort& port, Nanos machineToHost, Nanos latency)
-    : port_(port),
-      shift_(machineToHost + latency),
+    : port_(port), shift_(machineToHost + latency),
       framer_([this](const std::uint8_t* bytes, std::size_t size, Nanos start) {
           port_.send(bytes, size, start + shift_);
       }) {}
@@ -50,15 +49,13 @@ void BellMetronomeSink::metronome_click(bool, Nanos) {
 
 HostInputFeed::HostInputFeed(Scheduler& scheduler, MidiByteSink& cardIn,
                              std::function<Nanos(Nanos)> hostToMachine, std::function<void()> wake)
-    : scheduler_(scheduler),
-      cardIn_(cardIn),
-      hostToMachine_(std::move(hostToMachine)),
-      wake_(std::move(wake)),
-      nextByte_(scheduler, [this](Nanos due) { deliver_due(due); }) {}
+    : scheduler_(scheduler), cardIn_(cardIn), hostToMachine_(std::move(hostToMachine)),
+      wake_(std::move(wake)), nextByte_(scheduler, [this](Nanos due) { deliver_due(due); }) {}
 
 void HostInputFeed::host_bytes(const std::uint8_t* bytes, std::size_t size, Nanos arrived) {
     for (std::size_t i = 0; i < size; ++i) {
-        if (!queue_.push(Stamped{bytes[i], arrived})) dropped_.fetch_add(1, std::memory_order_relaxed);
+        if (!queue_.push(Stamped{bytes[i], arrived}))
+            dropped_.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -86,8 +83,10 @@ void HostInputFeed::deliver_due(Nanos now) {
         onWire_.pop_front();
         cardIn_.midi_byte(byte, start);
     }
-    if (onWire_.empty()) nextByte_.cancel();
-    else nextByte_.arm(onWire_.front().second);
+    if (onWire_.empty())
+        nextByte_.cancel();
+    else
+        nextByte_.arm(onWire_.front().second);
 }
 
 }  // namespace vantor

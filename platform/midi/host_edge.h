@@ -76,8 +76,8 @@ public:
 
     // `hostToMachine` converts a CLOCK_MONOTONIC stamp; `wake` is called on the host thread
     // after a batch was queued (the machine's Wakeup::notify).
-    HostInputFeed(Scheduler& scheduler, MidiByteSink& cardIn, std::function<Nanos(Nanos)> hostToMachine,
-                  std::function<void()> wake);
+    HostInputFeed(Scheduler& scheduler, MidiByteSink& cardIn,
+                  std::function<Nanos(Nanos)> hostToMachine, std::function<void()> wake);
 
     // Host thread.
     void host_bytes(const std::uint8_t* bytes, std::size_t size, Nanos arrivedMonotonic) override;

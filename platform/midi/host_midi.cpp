@@ -124,7 +124,8 @@ bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
             machine.scheduler(), *jacks.cardIn,
             [&machine](Nanos monotonic) { return machine.host_to_machine(monotonic); },
             [&machine] { machine.wakeup().notify(); });
-        if (!backend.open_input(OWN_IN_NAME, settings.midiIn, link->feed.get(), error)) return false;
+        if (!backend.open_input(OWN_IN_NAME, settings.midiIn, link->feed.get(), error))
+            return false;
     }
     HostOutPort* metronomePort = nullptr;
     if (settings.metronome == MetronomeMode::port) {
@@ -208,7 +209,9 @@ int list_host_midi_ports(std::ostream& out) {
         out << "JACK MIDI ports (VANTOR_MIDI=jack; name one by its full name):\n";
         for (const HostPortInfo& port : jack->ports()) {
             out << "  " << port.portName
-                << (port.canSendTo ? "  (takes MIDI)" : port.canReceiveFrom ? "  (gives MIDI)" : "")
+                << (port.canSendTo        ? "  (takes MIDI)"
+                    : port.canReceiveFrom ? "  (gives MIDI)"
+                                          : "")
                 << "\n";
         }
     } else {

@@ -14,8 +14,8 @@ namespace vantor {
 
 class Machine;
 
-struct MidiJackEnds {            // one card's jacks
-    MidiByteSink* cardIn;        // bytes arriving at the card's MIDI IN go here (machine thread)
+struct MidiJackEnds {      // one card's jacks
+    MidiByteSink* cardIn;  // bytes arriving at the card's MIDI IN go here (machine thread)
     // call to add a sink to the card's MIDI OUT / metronome output:
     std::function<void(MidiByteSink*)> addOut;
     std::function<void(MetronomeSink*)> addMetronome;

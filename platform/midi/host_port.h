@@ -20,7 +20,8 @@ namespace vantor {
 class HostInputHandler {
 public:
     virtual ~HostInputHandler() = default;
-    virtual void host_bytes(const std::uint8_t* bytes, std::size_t size, Nanos arrivedMonotonic) = 0;
+    virtual void host_bytes(const std::uint8_t* bytes, std::size_t size,
+                            Nanos arrivedMonotonic) = 0;
     // After a batch of host_bytes calls: wake whoever consumes them.
     virtual void host_flush() = 0;
 };

@@ -15,8 +15,8 @@
 #include <mutex>
 
 #include "midi/host_port.h"
-#include "midi/midi_settings.h"
 #include "midi/midi_framer.h"
+#include "midi/midi_settings.h"
 #include "midi/spsc_ring.h"
 
 namespace vantor {
@@ -83,9 +83,7 @@ public:
         jack_on_shutdown(client_, &JackBackend::shutdown_entry, this);
         measure_clock_offset();
     }
-    ~JackBackend() override {
-        stop();
-    }
+    ~JackBackend() override { stop(); }
 
     [[nodiscard]] std::string name() const override { return "JACK"; }
 
@@ -176,7 +174,8 @@ public:
         if (!client_) return WAKE_MARGIN;
         const jack_nframes_t rate = jack_get_sample_rate(client_);
         const jack_nframes_t frames = jack_get_buffer_size(client_);
-        return static_cast<Nanos>(frames) * NS_PER_S / std::max<jack_nframes_t>(rate, 1) + WAKE_MARGIN;
+        return static_cast<Nanos>(frames) * NS_PER_S / std::max<jack_nframes_t>(rate, 1) +
+               WAKE_MARGIN;
     }
 
     [[nodiscard]] std::string full_name(const std::string& ownName) const override {
@@ -237,15 +236,16 @@ private:
             nextUs = jack_frames_to_time(client_, cycleFrame + frames);
         }
         const Nanos cycleStart = static_cast<Nanos>(cycleUs) * NS_PER_US + jackToMonotonic_;
-        const Nanos cycleEnd = std::max(cycleStart + 1,
-                                        static_cast<Nanos>(nextUs) * NS_PER_US + jackToMonotonic_);
+        const Nanos cycleEnd =
+            std::max(cycleStart + 1, static_cast<Nanos>(nextUs) * NS_PER_US + jackToMonotonic_);
         for (auto& out : outs_) write_output(*out, frames, cycleStart, cycleEnd);
         for (auto& in : ins_) read_input(in, frames, cycleFrame);
     }
 
     // Messages due before the end of this period go at the frame offset of their time (a late
     // one at offset 0); later ones wait in the ring for their period.
-    static void write_output(JackOut& out, jack_nframes_t frames, Nanos cycleStart, Nanos cycleEnd) {
+    static void write_output(JackOut& out, jack_nframes_t frames, Nanos cycleStart,
+                             Nanos cycleEnd) {
         void* buffer = jack_port_get_buffer(out.port, frames);
         jack_midi_clear_buffer(buffer);
         jack_nframes_t lastOffset = 0;

@@ -8,10 +8,11 @@ int midi_data_length(std::uint8_t status) {
     if (status < 0xE0) return 1;
     if (status < 0xF0) return 2;
     switch (status) {
-        case 0xF1: case 0xF3: return 1;  // time code quarter frame, song select
-        case 0xF2: return 2;             // song position
-        case 0xF6: return 0;             // tune request
-        default: return -1;
+    case 0xF1:
+    case 0xF3: return 1;  // time code quarter frame, song select
+    case 0xF2: return 2;  // song position
+    case 0xF6: return 0;  // tune request
+    default: return -1;
     }
 }
 

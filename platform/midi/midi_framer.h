@@ -36,11 +36,11 @@ private:
 
     Emit emit_;
     std::array<std::uint8_t, SYSEX_MAX> buffer_{};
-    std::size_t size_ = 0;        // bytes of the message being collected
-    std::size_t needed_ = 0;      // its whole length (not used for System Exclusive)
+    std::size_t size_ = 0;    // bytes of the message being collected
+    std::size_t needed_ = 0;  // its whole length (not used for System Exclusive)
     bool inSysex_ = false;
     bool sysexTooLong_ = false;
-    std::size_t sysexLength_ = 0;  // counts past SYSEX_MAX so the drop is counted right
+    std::size_t sysexLength_ = 0;     // counts past SYSEX_MAX so the drop is counted right
     std::uint8_t runningStatus_ = 0;  // 0 = none
     bool runningFromData_ = false;    // the message in hand took its status from runningStatus_
     Nanos messageStart_ = 0;

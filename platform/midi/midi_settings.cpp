@@ -38,10 +38,14 @@ bool parse_notes(std::string_view text, MetronomeNotes& notes) {
 bool read_host_midi_settings(const EnvLookup& env, HostMidiSettings& settings, std::string& error) {
     HostMidiSettings result;
     const std::string backend = value_of(env, "VANTOR_MIDI");
-    if (backend.empty()) result.backend = MidiBackendChoice::automatic;
-    else if (backend == "alsa") result.backend = MidiBackendChoice::alsa;
-    else if (backend == "jack") result.backend = MidiBackendChoice::jack;
-    else if (backend == "none") result.backend = MidiBackendChoice::none;
+    if (backend.empty())
+        result.backend = MidiBackendChoice::automatic;
+    else if (backend == "alsa")
+        result.backend = MidiBackendChoice::alsa;
+    else if (backend == "jack")
+        result.backend = MidiBackendChoice::jack;
+    else if (backend == "none")
+        result.backend = MidiBackendChoice::none;
     else {
         error = "VANTOR_MIDI must be alsa, jack or none, not \"" + backend + "\"";
         return false;
@@ -49,13 +53,17 @@ bool read_host_midi_settings(const EnvLookup& env, HostMidiSettings& settings, s
     result.midiOut = value_of(env, "VANTOR_MIDI_OUT");
     result.midiIn = value_of(env, "VANTOR_MIDI_IN");
     const std::string metronome = value_of(env, "VANTOR_METRONOME");
-    if (metronome == "bell") result.metronome = MetronomeMode::bell;
-    else if (metronome == "none") result.metronome = MetronomeMode::none;
-    else result.metronomePort = metronome;
+    if (metronome == "bell")
+        result.metronome = MetronomeMode::bell;
+    else if (metronome == "none")
+        result.metronome = MetronomeMode::none;
+    else
+        result.metronomePort = metronome;
     const std::string notes = value_of(env, "VANTOR_METRONOME_NOTES");
     if (!notes.empty() && !parse_notes(notes, result.notes)) {
         error = "VANTOR_METRONOME_NOTES must be ACCENT,NORMAL[,CHANNEL] (notes 0-127, channel "
-                "1-16), not \"" + notes + "\"";
+                "1-16), not \"" +
+                notes + "\"";
         return false;
     }
     settings = result;

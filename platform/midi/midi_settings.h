@@ -14,8 +14,17 @@
 
 namespace vantor {
 
-enum class MidiBackendChoice { automatic, alsa, jack, none };
-enum class MetronomeMode { port, bell, none };
+enum class MidiBackendChoice {
+    automatic,
+    alsa,
+    jack,
+    none
+};
+enum class MetronomeMode {
+    port,
+    bell,
+    none
+};
 
 struct MetronomeNotes {
     std::uint8_t accentNote = 76;

@@ -28,8 +28,10 @@ std::vector<const HostPortInfo*> by_name(const std::vector<const HostPortInfo*>&
     std::vector<const HostPortInfo*> exact, prefix;
     for (const HostPortInfo* port : ports) {
         const std::string& have = name(*port);
-        if (have == wanted) exact.push_back(port);
-        else if (have.compare(0, wanted.size(), wanted) == 0) prefix.push_back(port);
+        if (have == wanted)
+            exact.push_back(port);
+        else if (have.compare(0, wanted.size(), wanted) == 0)
+            prefix.push_back(port);
     }
     return exact.empty() ? prefix : exact;
 }
@@ -70,9 +72,9 @@ std::optional<HostPortInfo> select_alsa_port(const std::vector<HostPortInfo>& po
         for (const HostPortInfo* port : all)
             if (port->client == *number) ofClient.push_back(port);
     } else {
-        const auto matching = by_name(all, clientPart, [](const HostPortInfo& p) -> const std::string& {
-            return p.clientName;
-        });
+        const auto matching =
+            by_name(all, clientPart,
+                    [](const HostPortInfo& p) -> const std::string& { return p.clientName; });
         // Keep only the first matching client's ports, even when a prefix fits several.
         for (const HostPortInfo* port : matching)
             if (port->client == matching.front()->client) ofClient.push_back(port);

@@ -11,15 +11,18 @@
 namespace vantor {
 
 struct HostPortInfo {
-    int client = 0;          // ALSA client number; unused for JACK
-    std::string clientName;  // ALSA client name; for JACK the part before the ':'
-    int port = 0;            // ALSA port number; unused for JACK
-    std::string portName;    // ALSA port name; for JACK the full name
-    bool canSendTo = false;     // we may send MIDI to it (ALSA: writable and subscribable)
+    int client = 0;               // ALSA client number; unused for JACK
+    std::string clientName;       // ALSA client name; for JACK the part before the ':'
+    int port = 0;                 // ALSA port number; unused for JACK
+    std::string portName;         // ALSA port name; for JACK the full name
+    bool canSendTo = false;       // we may send MIDI to it (ALSA: writable and subscribable)
     bool canReceiveFrom = false;  // we may take MIDI from it (ALSA: readable and subscribable)
 };
 
-enum class PortUse { sendTo, receiveFrom };
+enum class PortUse {
+    sendTo,
+    receiveFrom
+};
 
 // The ALSA rule. `error` is one line naming what was asked for.
 std::optional<HostPortInfo> select_alsa_port(const std::vector<HostPortInfo>& ports,

@@ -74,9 +74,7 @@ void fire(CardState& s, int index, Output& out) {
         break;
     case TrackItem::Kind::overflow:
     case TrackItem::Kind::nop:
-    case TrackItem::Kind::measureEnd:
-        t.needRequest = true;
-        break;
+    case TrackItem::Kind::measureEnd: t.needRequest = true; break;
     case TrackItem::Kind::command:
         t.needRequest = true;
         run_conductor_command(s, t.item.message[0], t.item.message[1], out);
@@ -95,7 +93,8 @@ void issue_request(CardState& s, Output& out) {
     if (s.conductor.active && s.conductor.needRequest) {
         s.conductor.needRequest = false;
         s.outstanding = CONDUCTOR;
-        out.host.push_back(HostByte{MSG_CONDUCTOR_REQUEST, false, Expect{Expect::Kind::conductorAnswer, 0, CONDUCTOR}});
+        out.host.push_back(HostByte{MSG_CONDUCTOR_REQUEST, false,
+                                    Expect{Expect::Kind::conductorAnswer, 0, CONDUCTOR}});
         return;
     }
     for (int i = 0; i < TRACKS; ++i) {
@@ -126,8 +125,7 @@ void start_clock(CardState& s, bool continuing, Output& out) {
         // Continue every clock advances.
         s.syncWaitingFirst = !continuing;
         break;
-    case ClockSource::fsk:
-        break;  // no tape input on this machine: the clock never moves
+    case ClockSource::fsk: break;  // no tape input on this machine: the clock never moves
     }
 }
 
@@ -158,7 +156,8 @@ void notes_off(CardState& s, Output& out) {
         if (s.settings.noAllNotesOff) {
             for (int n = 0; n < 128; ++n)
                 if (notes.test(static_cast<std::size_t>(n)))
-                    to_midi(out, {static_cast<std::uint8_t>(0x80 | ch), static_cast<std::uint8_t>(n), 0});
+                    to_midi(out, {static_cast<std::uint8_t>(0x80 | ch),
+                                  static_cast<std::uint8_t>(n), 0});
         } else {
             to_midi(out, {static_cast<std::uint8_t>(0xB0 | ch), CONTROLLER_ALL_NOTES_OFF, 0});
         }
@@ -190,7 +189,8 @@ void service_tracks(CardState& s, Output& out) {
     if (!s.playing) return;
     // Items play only from a clock position: not before the start point under MIDI sync, and
     // never on a clock that does not move. Requests may go out ahead of it.
-    const bool atPosition = s.clockRunning && !s.syncWaitingFirst && s.settings.clockSource != ClockSource::fsk;
+    const bool atPosition =
+        s.clockRunning && !s.syncWaitingFirst && s.settings.clockSource != ClockSource::fsk;
     if (atPosition) {
         const Track& c = s.conductor;
         if (c.active && c.inHand && c.elapsed >= c.item.delay) fire(s, CONDUCTOR, out);
@@ -218,7 +218,8 @@ void start_stop(CardState& s, int realTime, int play, int record, bool sendRealT
         if (realTime != RT_NONE) out.midi.push_back(BYTES[realTime]);
     }
     if (record == RUN_STOP) {
-        if (s.recording == Recording::on) to_host(out, {static_cast<std::uint8_t>(s.recordCounter), MARK_DATA_END});
+        if (s.recording == Recording::on)
+            to_host(out, {static_cast<std::uint8_t>(s.recordCounter), MARK_DATA_END});
         s.recording = Recording::off;
     }
     if (play == RUN_STOP && s.playing) {

@@ -24,14 +24,10 @@ std::uint8_t request_answer(CardState& s, const Identity& id, std::uint8_t comma
         s.recordCounter = 0;
         return value;
     }
-    case CMD_VERSION:
-        return id.version;
-    case CMD_REVISION:
-        return id.revision;
-    case CMD_TEMPO_REQUEST:
-        return static_cast<std::uint8_t>(s.settings.tempo);
-    default:
-        return 0;  // undefined requests still answer, so hosts that always read one byte go on
+    case CMD_VERSION: return id.version;
+    case CMD_REVISION: return id.revision;
+    case CMD_TEMPO_REQUEST: return static_cast<std::uint8_t>(s.settings.tempo);
+    default: return 0;  // undefined requests still answer, so hosts that always read one byte go on
     }
 }
 
@@ -55,9 +51,15 @@ bool switch_command(CardState& s, std::uint8_t command) {
     case CMD_CLOCK_INTERNAL: k.clockSource = ClockSource::internal; break;
     case CMD_CLOCK_FSK: k.clockSource = ClockSource::fsk; break;
     case CMD_CLOCK_MIDI: k.clockSource = ClockSource::midi; break;
-    case CMD_METRONOME_ON: k.metronome = true; k.metronomeAccent = false; break;
+    case CMD_METRONOME_ON:
+        k.metronome = true;
+        k.metronomeAccent = false;
+        break;
     case CMD_METRONOME_OFF: k.metronome = false; break;
-    case CMD_METRONOME_ACCENT: k.metronome = true; k.metronomeAccent = true; break;
+    case CMD_METRONOME_ACCENT:
+        k.metronome = true;
+        k.metronomeAccent = true;
+        break;
     case CMD_BENDER_OFF: k.bender = false; break;
     case CMD_BENDER_ON: k.bender = true; break;
     case CMD_THRU_OFF: k.thru = false; break;
@@ -66,8 +68,14 @@ bool switch_command(CardState& s, std::uint8_t command) {
     case CMD_STOP_MODE_DATA_ON: k.stopModeData = true; break;
     case CMD_MEASURE_END_OFF: k.measureEnd = false; break;
     case CMD_MEASURE_END_ON: k.measureEnd = true; break;
-    case CMD_CONDUCTOR_OFF: k.conductor = false; reset_conductor(s); break;
-    case CMD_CONDUCTOR_ON: k.conductor = true; reset_conductor(s); break;
+    case CMD_CONDUCTOR_OFF:
+        k.conductor = false;
+        reset_conductor(s);
+        break;
+    case CMD_CONDUCTOR_ON:
+        k.conductor = true;
+        reset_conductor(s);
+        break;
     case CMD_AFFECTION_OFF: k.affection = false; break;
     case CMD_AFFECTION_ON: k.affection = true; break;
     case CMD_CLOCK_TO_HOST_OFF: k.clockToHost = false; break;
@@ -101,8 +109,13 @@ void data_command(CardState& s, std::uint8_t command, std::uint8_t value) {
         reset_tracks(s, value);
         break;
     case CMD_SEND_PLAY_COUNTERS: k.sendPlayCounters = value; break;
-    case CMD_CHANNELS_LOW: k.acceptableChannels = static_cast<std::uint16_t>((k.acceptableChannels & 0xFF00) | value); break;
-    case CMD_CHANNELS_HIGH: k.acceptableChannels = static_cast<std::uint16_t>((k.acceptableChannels & 0x00FF) | (value << 8)); break;
+    case CMD_CHANNELS_LOW:
+        k.acceptableChannels = static_cast<std::uint16_t>((k.acceptableChannels & 0xFF00) | value);
+        break;
+    case CMD_CHANNELS_HIGH:
+        k.acceptableChannels =
+            static_cast<std::uint16_t>((k.acceptableChannels & 0x00FF) | (value << 8));
+        break;
     default: break;  // the other 0xEx codes take their data byte and do nothing
     }
 }
@@ -190,7 +203,8 @@ bool track_answer_byte(CardState& s, Expect& e, std::uint8_t byte, Output& out) 
     } else if (a.have == 0) {
         item.delay = a.timing;
         if (byte < 0x80) {
-            if (track.runningStatus == 0) {  // running status with no status before: nothing to play
+            if (track.runningStatus ==
+                0) {  // running status with no status before: nothing to play
                 item.kind = TrackItem::Kind::nop;
                 done = true;
             } else {
@@ -272,7 +286,8 @@ void run_conductor_command(CardState& s, std::uint8_t command, std::uint8_t data
     if (command >= CMD_DATA_FIRST && command <= CMD_DATA_LAST) {
         data_command(s, command, data);
     } else if (command <= START_STOP_LAST) {
-        if ((command & 0x0C) != 0x0C) start_stop(s, command & 3, (command >> 2) & 3, (command >> 4) & 3, true, out);
+        if ((command & 0x0C) != 0x0C)
+            start_stop(s, command & 3, (command >> 2) & 3, (command >> 4) & 3, true, out);
     } else if (command == CMD_CLEAR_PLAY_MAP) {
         notes_off(s, out);
         clear_play_counters(s);
@@ -302,7 +317,8 @@ void card_command(CardState& s, const Identity& id, std::uint8_t command, Output
         ack(out);
         // A play field of 11 makes the whole code one of the unused ones (0x0C-0x0F, 0x1C-0x1F,
         // 0x2C-0x2F): acknowledged, nothing done.
-        if ((command & 0x0C) != 0x0C) start_stop(s, command & 3, (command >> 2) & 3, (command >> 4) & 3, true, out);
+        if ((command & 0x0C) != 0x0C)
+            start_stop(s, command & 3, (command >> 2) & 3, (command >> 4) & 3, true, out);
         return;
     }
     if (command == CMD_UART_MODE) {
@@ -359,23 +375,12 @@ void card_data(CardState& s, std::uint8_t byte, Output& out) {
     Expect& e = s.expects.back();
     bool done = true;
     switch (e.kind) {
-    case Expect::Kind::dataByte:
-        data_command(s, e.command, byte);
-        break;
-    case Expect::Kind::wantToSend:
-        done = want_to_send_byte(s, e, byte, out);
-        break;
-    case Expect::Kind::wantToSendSystem:
-        done = want_to_send_system_byte(e, byte, out);
-        break;
-    case Expect::Kind::trackAnswer:
-        done = track_answer_byte(s, e, byte, out);
-        break;
-    case Expect::Kind::conductorAnswer:
-        done = conductor_answer_byte(s, e, byte, out);
-        break;
-    case Expect::Kind::none:
-        break;
+    case Expect::Kind::dataByte: data_command(s, e.command, byte); break;
+    case Expect::Kind::wantToSend: done = want_to_send_byte(s, e, byte, out); break;
+    case Expect::Kind::wantToSendSystem: done = want_to_send_system_byte(e, byte, out); break;
+    case Expect::Kind::trackAnswer: done = track_answer_byte(s, e, byte, out); break;
+    case Expect::Kind::conductorAnswer: done = conductor_answer_byte(s, e, byte, out); break;
+    case Expect::Kind::none: break;
     }
     // track_answer_byte may have armed nothing new (arming happens on reads), so `e` is still
     // the last element here.

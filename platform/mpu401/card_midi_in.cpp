@@ -15,8 +15,7 @@ bool passes_filters(const Settings& k, const InMessage& m) {
     switch (status & 0xF0) {
     case 0x80:
     case 0x90:
-    case 0xC0:
-        return true;
+    case 0xC0: return true;
     case 0xA0:  // key pressure
     case 0xD0:  // channel pressure
     case 0xE0:  // pitch bend
@@ -27,14 +26,14 @@ bool passes_filters(const Settings& k, const InMessage& m) {
         if (controller < 64) return k.bender;  // continuous controllers
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
 void channel_message(CardState& s, const InMessage& m, Output& out) {
     const Settings& k = s.settings;
-    if (thru_channel(k)) out.midi.insert(out.midi.end(), m.bytes.begin(), m.bytes.begin() + m.length);
+    if (thru_channel(k))
+        out.midi.insert(out.midi.end(), m.bytes.begin(), m.bytes.begin() + m.length);
     if (!passes_filters(k, m)) return;
     if (s.recording == Recording::on) {
         out.host.push_back(HostByte{static_cast<std::uint8_t>(s.recordCounter)});
@@ -43,13 +42,16 @@ void channel_message(CardState& s, const InMessage& m, Output& out) {
         // timing byte as a repeat of the previous status.
         const bool repeat = m.bytes[0] == s.lastHostStatus;
         s.lastHostStatus = m.bytes[0];
-        for (int i = repeat ? 1 : 0; i < m.length; ++i) out.host.push_back(HostByte{m.bytes[static_cast<std::size_t>(i)]});
+        for (int i = repeat ? 1 : 0; i < m.length; ++i)
+            out.host.push_back(HostByte{m.bytes[static_cast<std::size_t>(i)]});
         return;
     }
     if (!k.stopModeData) return;
-    if (k.timingInStopMode) out.host.push_back(HostByte{static_cast<std::uint8_t>(s.stopModeCounter)});
+    if (k.timingInStopMode)
+        out.host.push_back(HostByte{static_cast<std::uint8_t>(s.stopModeCounter)});
     s.stopModeCounter = 0;
-    for (int i = 0; i < m.length; ++i) out.host.push_back(HostByte{m.bytes[static_cast<std::size_t>(i)]});
+    for (int i = 0; i < m.length; ++i)
+        out.host.push_back(HostByte{m.bytes[static_cast<std::size_t>(i)]});
 }
 
 void common_message(CardState& s, const InMessage& m, Output& out) {
@@ -58,7 +60,8 @@ void common_message(CardState& s, const InMessage& m, Output& out) {
     const std::uint8_t status = m.bytes[0];
     if (k.commonToHost && (status == 0xF2 || status == 0xF3 || status == 0xF6)) {
         out.host.push_back(HostByte{MSG_SYSTEM_PREFIX});
-        for (int i = 0; i < m.length; ++i) out.host.push_back(HostByte{m.bytes[static_cast<std::size_t>(i)]});
+        for (int i = 0; i < m.length; ++i)
+            out.host.push_back(HostByte{m.bytes[static_cast<std::size_t>(i)]});
     }
 }
 
@@ -78,19 +81,14 @@ void real_time(CardState& s, std::uint8_t byte, Output& out) {
         if (synced) ++out.syncClocks;
         return;
     }
-    if (byte != MIDI_START && byte != MIDI_CONTINUE && byte != MIDI_STOP) return;  // sensing, reset, undefined
+    if (byte != MIDI_START && byte != MIDI_CONTINUE && byte != MIDI_STOP)
+        return;  // sensing, reset, undefined
     if (k.realTimeToHost) to_host(out, {MSG_SYSTEM_PREFIX, byte});
     if (!synced || !k.affection) return;
     switch (byte) {
-    case MIDI_START:
-        start_stop(s, RT_START, RUN_START, RUN_NONE, false, out);
-        break;
-    case MIDI_CONTINUE:
-        start_stop(s, RT_CONTINUE, RUN_START, RUN_NONE, false, out);
-        break;
-    default:
-        start_stop(s, RT_STOP, RUN_STOP, RUN_STOP, false, out);
-        break;
+    case MIDI_START: start_stop(s, RT_START, RUN_START, RUN_NONE, false, out); break;
+    case MIDI_CONTINUE: start_stop(s, RT_CONTINUE, RUN_START, RUN_NONE, false, out); break;
+    default: start_stop(s, RT_STOP, RUN_STOP, RUN_STOP, false, out); break;
     }
 }
 
@@ -103,20 +101,11 @@ void card_midi_in(CardState& s, std::uint8_t byte, Output& out) {
     }
     const InMessage m = frame_in_byte(s.inFramer, byte);
     switch (m.kind) {
-    case InMessage::Kind::channel:
-        channel_message(s, m, out);
-        break;
-    case InMessage::Kind::common:
-        common_message(s, m, out);
-        break;
-    case InMessage::Kind::exclusive:
-        exclusive_message(s, m, out);
-        break;
-    case InMessage::Kind::realTime:
-        real_time(s, byte, out);
-        break;
-    case InMessage::Kind::none:
-        break;
+    case InMessage::Kind::channel: channel_message(s, m, out); break;
+    case InMessage::Kind::common: common_message(s, m, out); break;
+    case InMessage::Kind::exclusive: exclusive_message(s, m, out); break;
+    case InMessage::Kind::realTime: real_time(s, byte, out); break;
+    case InMessage::Kind::none: break;
     }
 }
 

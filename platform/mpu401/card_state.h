@@ -12,7 +12,11 @@
 
 namespace vantor::mpu {
 
-enum class ClockSource { internal, fsk, midi };
+enum class ClockSource {
+    internal,
+    fsk,
+    midi
+};
 
 // The switches and values that the commands set; all of them return to these at reset.
 struct Settings {
@@ -49,9 +53,16 @@ struct Settings {
 
 // One item of track data the card holds until its time.
 struct TrackItem {
-    enum class Kind { message, overflow, nop, measureEnd, dataEnd, command };
+    enum class Kind {
+        message,
+        overflow,
+        nop,
+        measureEnd,
+        dataEnd,
+        command
+    };
     Kind kind = Kind::nop;
-    int delay = 0;  // clocks after the track's previous item
+    int delay = 0;                          // clocks after the track's previous item
     std::array<std::uint8_t, 3> message{};  // Kind::command: the command and its data byte
     int length = 0;
 };
@@ -79,22 +90,33 @@ struct Assembly {
 // (the track request, or the acknowledge of a command that takes data), so a host that
 // answers in the order it reads is always understood.
 struct Expect {
-    enum class Kind { none, dataByte, trackAnswer, conductorAnswer, wantToSend, wantToSendSystem };
+    enum class Kind {
+        none,
+        dataByte,
+        trackAnswer,
+        conductorAnswer,
+        wantToSend,
+        wantToSendSystem
+    };
     Kind kind = Kind::none;
     std::uint8_t command = 0;  // dataByte: the 0xE0-0xEF command; wantToSend: 0xD0-0xD7
     int track = -1;            // trackAnswer
     Assembly assembly;
 };
 
-enum class Recording { off, standby, on };
+enum class Recording {
+    off,
+    standby,
+    on
+};
 
 // The measure, beat, clock-to-host and MIDI clock phases: rewound by MIDI Start, saved by
 // MIDI Stop and brought back by Continue.
 struct Positions {
-    int beatClock = 0;      // clocks into the current beat
-    int beatInMeasure = 0;  // 0 = the measure's first beat
-    int clockToHostAcc = 0; // quarter clocks towards the next 0xFD
-    int midiClockPhase = 0; // clocks into the current MIDI clock
+    int beatClock = 0;       // clocks into the current beat
+    int beatInMeasure = 0;   // 0 = the measure's first beat
+    int clockToHostAcc = 0;  // quarter clocks towards the next 0xFD
+    int midiClockPhase = 0;  // clocks into the current MIDI clock
 };
 
 // The VANTOR's UART-mode timer message as the host writes it.
@@ -111,9 +133,9 @@ struct CardState {
 
     // The clock.
     bool clockRunning = false;
-    bool clockRestart = false;     // the device must restart its clock phase now
-    bool syncWaitingFirst = false; // MIDI sync: the next 0xF8 in is the start point
-    bool midiRunning = false;      // a MIDI Start or Continue was given and no Stop since
+    bool clockRestart = false;      // the device must restart its clock phase now
+    bool syncWaitingFirst = false;  // MIDI sync: the next 0xF8 in is the start point
+    bool midiRunning = false;       // a MIDI Start or Continue was given and no Stop since
     Positions pos;
     Positions saved;
     bool positionClicked = false;  // the metronome has clicked at the clock's current position

@@ -8,7 +8,8 @@ namespace {
 
 bool continues_timer_message(const TimerMatch& m, std::uint8_t byte) {
     if (m.matched == 0) return false;
-    if (m.matched < static_cast<int>(sizeof TIMER_MESSAGE_HEAD)) return byte == TIMER_MESSAGE_HEAD[m.matched];
+    if (m.matched < static_cast<int>(sizeof TIMER_MESSAGE_HEAD))
+        return byte == TIMER_MESSAGE_HEAD[m.matched];
     if (m.matched < TIMER_MESSAGE_LENGTH - 1) return byte < 0x80;  // the three period bytes
     return byte == MIDI_SYSEX_END;
 }

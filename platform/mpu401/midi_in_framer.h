@@ -9,7 +9,13 @@
 namespace vantor::mpu {
 
 struct InMessage {
-    enum class Kind { none, channel, common, realTime, exclusive };
+    enum class Kind {
+        none,
+        channel,
+        common,
+        realTime,
+        exclusive
+    };
     Kind kind = Kind::none;
     std::array<std::uint8_t, 3> bytes{};  // status and data (channel and common messages)
     int length = 0;

@@ -13,10 +13,9 @@ constexpr Nanos SYNC_INTERVAL_MAX = 400 * NS_PER_MS;
 }  // namespace
 
 Mpu401::Mpu401(Scheduler& scheduler, IrqLine irq, const CardConfig& config)
-    : scheduler_(scheduler),
-      irq_(irq),
-      config_(config),
-      identity_{config.version, config.revision, config.answer != CardConfig::Answer::noanswer},
+    : scheduler_(scheduler), irq_(irq),
+      config_(config), identity_{config.version, config.revision,
+                                 config.answer != CardConfig::Answer::noanswer},
       clockTimer_(scheduler, [this](Nanos due) { on_clock(due); }),
       outTimer_(scheduler, [this](Nanos due) { on_midi_out(due); }),
       inTimer_(scheduler, [this](Nanos due) { on_midi_in(due); }),
@@ -194,17 +193,20 @@ void Mpu401::sync_clocks(int count) {
             for (; syncPending_ > 0; --syncPending_) card_clock_tick(state_, out);
             card_clock_tick(state_, out);
         }
-        if (lastSyncClock_ >= 0 && now - lastSyncClock_ <= SYNC_INTERVAL_MAX && now > lastSyncClock_) {
+        if (lastSyncClock_ >= 0 && now - lastSyncClock_ <= SYNC_INTERVAL_MAX &&
+            now > lastSyncClock_) {
             syncInterval_ = now - lastSyncClock_;
         } else if (syncInterval_ == 0) {
             // No interval measured yet: guess from the card's own tempo setting.
-            syncInterval_ = CLOCK_RATE_NUMERATOR * perMidiClock / clock_rate_denominator(state_.settings);
+            syncInterval_ =
+                CLOCK_RATE_NUMERATOR * perMidiClock / clock_rate_denominator(state_.settings);
         }
         lastSyncClock_ = now;
         syncPending_ = perMidiClock - 1;
         syncStep_ = syncInterval_ / perMidiClock;
         apply(out);
-        if (syncPending_ > 0 && state_.clockRunning && state_.settings.clockSource == ClockSource::midi)
+        if (syncPending_ > 0 && state_.clockRunning &&
+            state_.settings.clockSource == ClockSource::midi)
             clockTimer_.arm(now + syncStep_);
     }
 }

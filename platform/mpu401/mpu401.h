@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "machine/machine_part.h"
 #include "machine/machine_config.h"
+#include "machine/machine_part.h"
 #include "machine/midi_wire.h"
 #include "machine/scheduler.h"
 #include "mpu401/card_logic.h"

@@ -7,10 +7,10 @@ namespace vantor::mpu {
 
 // ---- registers ----
 inline constexpr std::uint16_t DATA_OFFSET = 0;
-inline constexpr std::uint16_t STATUS_OFFSET = 1;  // read: status; write: command
-inline constexpr std::uint8_t STATUS_NO_DATA = 0x80;     // nothing waits for the host
-inline constexpr std::uint8_t STATUS_CANNOT_TAKE = 0x40; // the host must not write now
-inline constexpr std::uint8_t STATUS_UNUSED_BITS = 0x3F; // read back as ones on every card
+inline constexpr std::uint16_t STATUS_OFFSET = 1;         // read: status; write: command
+inline constexpr std::uint8_t STATUS_NO_DATA = 0x80;      // nothing waits for the host
+inline constexpr std::uint8_t STATUS_CANNOT_TAKE = 0x40;  // the host must not write now
+inline constexpr std::uint8_t STATUS_UNUSED_BITS = 0x3F;  // read back as ones on every card
 
 // ---- bytes to the host (intelligent mode) ----
 inline constexpr std::uint8_t MSG_TRACK_REQUEST = 0xF0;  // + track index 0-7
@@ -33,7 +33,7 @@ inline constexpr std::uint8_t UART_TICK = 0xFF;
 // 0x00-0x2F: three two-bit fields.
 inline constexpr std::uint8_t START_STOP_LAST = 0x2F;
 inline constexpr int RT_NONE = 0, RT_STOP = 1, RT_START = 2, RT_CONTINUE = 3;  // bits 1-0
-inline constexpr int RUN_NONE = 0, RUN_STOP = 1, RUN_START = 2;                 // bits 3-2, 5-4
+inline constexpr int RUN_NONE = 0, RUN_STOP = 1, RUN_START = 2;                // bits 3-2, 5-4
 
 inline constexpr std::uint8_t CMD_NO_ALL_NOTES_OFF = 0x30;
 inline constexpr std::uint8_t CMD_NO_REAL_TIME = 0x32;
@@ -84,7 +84,8 @@ inline constexpr std::uint8_t CMD_CLEAR_RECORD_COUNTER = 0xBA;
 inline constexpr std::uint8_t CMD_TIMEBASE_FIRST = 0xC2;  // 0xC0 + timebase / 24
 inline constexpr std::uint8_t CMD_TIMEBASE_LAST = 0xC8;
 
-inline constexpr std::uint8_t CMD_WANT_TO_SEND_FIRST = 0xD0;  // 0xD0-0xD7: a channel message of track 1-8
+inline constexpr std::uint8_t CMD_WANT_TO_SEND_FIRST =
+    0xD0;  // 0xD0-0xD7: a channel message of track 1-8
 inline constexpr std::uint8_t CMD_WANT_TO_SEND_LAST = 0xD7;
 inline constexpr std::uint8_t CMD_WANT_TO_SEND_SYSTEM = 0xDF;
 
@@ -111,7 +112,8 @@ inline constexpr int RELATIVE_ONE = 0x40;  // relative tempo 1:1
 inline constexpr int DEFAULT_TIMEBASE = 120;
 inline constexpr int DEFAULT_MIDI_CLOCKS_PER_BEAT = 12;
 inline constexpr int DEFAULT_BEATS_PER_MEASURE = 8;
-inline constexpr int DEFAULT_CLOCK_TO_HOST_RATE = 240;  // in quarter clocks: one 0xFD every 60 clocks
+inline constexpr int DEFAULT_CLOCK_TO_HOST_RATE =
+    240;  // in quarter clocks: one 0xFD every 60 clocks
 inline constexpr int TRACKS = 8;
 inline constexpr int CONDUCTOR = TRACKS;  // the conductor's place where a track index is kept
 

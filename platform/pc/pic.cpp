@@ -43,15 +43,9 @@ void Pic8259::port_write(std::uint16_t offset, std::uint8_t value) {
         vectorBase_ = value & 0xF8;
         initStep_ = single_ ? (expectIcw4_ ? 4 : 0) : 3;
         break;
-    case 3:
-        initStep_ = expectIcw4_ ? 4 : 0;
-        break;
-    case 4:
-        initStep_ = 0;
-        break;
-    default:
-        imr_ = value;
-        break;
+    case 3: initStep_ = expectIcw4_ ? 4 : 0; break;
+    case 4: initStep_ = 0; break;
+    default: imr_ = value; break;
     }
     changed();
 }

@@ -59,7 +59,10 @@ private:
     void* notifyContext_ = nullptr;
 };
 
-enum class PicLayout { dual, single };
+enum class PicLayout {
+    dual,
+    single
+};
 
 class PicPair {
 public:
@@ -77,7 +80,9 @@ public:
     // drives IRQ 9: pass bus_line_to_irq(line).
     std::uint32_t new_source(int irq);
     // The ISA bus's IRQ pin numbering: 2 is 9 on an AT.
-    [[nodiscard]] int bus_line_to_irq(int busLine) const { return (dual() && busLine == 2) ? 9 : busLine; }
+    [[nodiscard]] int bus_line_to_irq(int busLine) const {
+        return (dual() && busLine == 2) ? 9 : busLine;
+    }
 
     // The vector the CPU would be interrupted with now, after INTA; -1 if nothing is pending.
     [[nodiscard]] bool pending() const { return master_.pending() >= 0; }
@@ -94,7 +99,7 @@ private:
     PicLayout layout_;
     Pic8259 master_;
     Pic8259 slave_;
-    std::array<std::uint32_t, 16> levels_{};    // per IRQ: the sources driving it high
+    std::array<std::uint32_t, 16> levels_{};  // per IRQ: the sources driving it high
     std::array<std::uint32_t, 16> nextSource_{};
     PortClaim masterPorts_;
     PortClaim slavePorts_;
@@ -104,7 +109,8 @@ private:
 class IrqLine {
 public:
     IrqLine() = default;
-    IrqLine(PicPair* pics, int irq) : pics_(pics), irq_(irq), source_(pics ? pics->new_source(irq) : 0) {}
+    IrqLine(PicPair* pics, int irq)
+        : pics_(pics), irq_(irq), source_(pics ? pics->new_source(irq) : 0) {}
     void raise() {
         if (pics_ && irq_ >= 0) pics_->set_irq(irq_, true, source_);
     }

@@ -47,7 +47,8 @@ std::uint8_t PortBus::read(std::uint16_t port) const {
 }
 
 void PortBus::write(std::uint16_t port, std::uint8_t value) const {
-    if (const Range* r = find(port)) r->device->port_write(static_cast<std::uint16_t>(port - r->base), value);
+    if (const Range* r = find(port))
+        r->device->port_write(static_cast<std::uint16_t>(port - r->base), value);
 }
 
 }  // namespace vantor

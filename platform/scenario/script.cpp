@@ -30,7 +30,8 @@ std::string_view strip_comment(std::string_view line) {
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] != '#') continue;
         const bool wordStart = i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1]));
-        const bool loneHash = i + 1 == line.size() || std::isspace(static_cast<unsigned char>(line[i + 1]));
+        const bool loneHash =
+            i + 1 == line.size() || std::isspace(static_cast<unsigned char>(line[i + 1]));
         // In a key statement a lone '#' is the key itself.
         if (wordStart && !(loneHash && line.substr(0, i).find(" key ") != std::string_view::npos))
             return line.substr(0, i);
@@ -64,14 +65,20 @@ struct Parser {
         MachineConfig& c = script.config;
         if (word == "pic") {
             const auto kind = next_word(rest);
-            if (kind == "dual") c.pic = PicLayout::dual;
-            else if (kind == "single") c.pic = PicLayout::single;
-            else return fail("pic takes dual or single");
+            if (kind == "dual")
+                c.pic = PicLayout::dual;
+            else if (kind == "single")
+                c.pic = PicLayout::single;
+            else
+                return fail("pic takes dual or single");
         } else if (word == "video") {
             const auto kind = next_word(rest);
-            if (kind == "color" || kind == "colour") c.monochrome = false;
-            else if (kind == "mono") c.monochrome = true;
-            else return fail("video takes color or mono");
+            if (kind == "color" || kind == "colour")
+                c.monochrome = false;
+            else if (kind == "mono")
+                c.monochrome = true;
+            else
+                return fail("video takes color or mono");
         } else if (word == "card") {
             return card(rest);
         } else if (word == "irqnoise") {
@@ -88,16 +95,19 @@ struct Parser {
         } else if (word == "drive") {
             const auto letter = next_word(rest);
             const auto dir = trim(rest);
-            if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0])) || dir.empty())
+            if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0])) ||
+                dir.empty())
                 return fail("drive takes: drive L DIR");
-            script.drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0]))),
-                                       std::string(dir));
+            script.drives.emplace_back(
+                static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0]))),
+                std::string(dir));
             return true;
         } else if (word == "env") {
             const auto name = next_word(rest);
             if (name.empty()) return fail("env takes: env NAME VALUE");
             std::string_view value = rest;
-            if (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
+            if (!value.empty() && std::isspace(static_cast<unsigned char>(value.front())))
+                value.remove_prefix(1);
             c.env.emplace_back(std::string(name), std::string(value));
             return true;
         } else if (word == "limit") {
@@ -106,17 +116,20 @@ struct Parser {
             c.limit = *ms;
         } else if (word == "mask") {
             const auto master = parse_number<unsigned>(next_word(rest), 16);
-            if (!master || *master > 0xFF) return fail("mask takes the hexadecimal masks of ports 21 and A1");
+            if (!master || *master > 0xFF)
+                return fail("mask takes the hexadecimal masks of ports 21 and A1");
             c.masterMask = static_cast<std::uint8_t>(*master);
             if (const auto slaveWord = next_word(rest); !slaveWord.empty()) {
                 const unsigned slave = parse_number<unsigned>(slaveWord, 16).value_or(0x100);
-                if (slave > 0xFF) return fail("mask takes the hexadecimal masks of ports 21 and A1");
+                if (slave > 0xFF)
+                    return fail("mask takes the hexadecimal masks of ports 21 and A1");
                 c.slaveMask = static_cast<std::uint8_t>(slave);
             }
         } else {
             return fail("unknown statement '" + std::string(word) + "'");
         }
-        if (!trim(rest).empty()) return fail("unexpected '" + std::string(trim(rest)) + "' after " + std::string(word));
+        if (!trim(rest).empty())
+            return fail("unexpected '" + std::string(trim(rest)) + "' after " + std::string(word));
         return true;
     }
 
@@ -146,7 +159,8 @@ struct Parser {
         if (!sawCard) script.config.cards.clear();  // the default VANTOR only when no card is given
         sawCard = true;
         for (const CardConfig& other : script.config.cards) {
-            if (card.port < other.port + 2 && other.port < card.port + 2) return fail("two cards share a port");
+            if (card.port < other.port + 2 && other.port < card.port + 2)
+                return fail("two cards share a port");
         }
         script.config.cards.push_back(card);
         return true;
@@ -171,7 +185,8 @@ struct Parser {
             if (event.keys.empty()) return fail("key needs at least one key name");
         } else if (what == "type") {
             std::string_view text = rest;
-            if (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+            if (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+                text.remove_prefix(1);
             for (char ch : text) {
                 const auto key = keys::for_char(ch);
                 if (!key) return fail("cannot type that character");

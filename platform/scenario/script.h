@@ -14,11 +14,16 @@
 namespace vantor {
 
 struct ScriptEvent {
-    enum class Kind { keys, midi, screen, stop };
+    enum class Kind {
+        keys,
+        midi,
+        screen,
+        stop
+    };
     Kind kind = Kind::keys;
     Nanos at = 0;
-    std::vector<std::uint16_t> keys;  // keys: BIOS key words in order
-    std::vector<std::uint8_t> bytes;  // midi: bytes, back to back from `at`
+    std::vector<std::uint16_t> keys;    // keys: BIOS key words in order
+    std::vector<std::uint8_t> bytes;    // midi: bytes, back to back from `at`
     std::optional<std::uint16_t> port;  // midi@PORT; none = the first card
     int line = 0;
 };
@@ -26,7 +31,8 @@ struct ScriptEvent {
 struct Script {
     MachineConfig config;
     std::vector<ScriptEvent> events;  // in time order
-    std::vector<std::pair<char, std::string>> drives;  // as written, relative to the script's folder
+    std::vector<std::pair<char, std::string>>
+        drives;  // as written, relative to the script's folder
 };
 
 struct ScriptError {

@@ -8,9 +8,10 @@
 namespace vantor {
 
 ScriptFrontend::ScriptFrontend(Script script, std::filesystem::path traceDir,
-                               std::map<std::uint16_t, MidiByteSink*> cardInputs, std::uint16_t firstCard)
-    : script_(std::move(script)), traceDir_(std::move(traceDir)), cardInputs_(std::move(cardInputs)),
-      firstCard_(firstCard) {}
+                               std::map<std::uint16_t, MidiByteSink*> cardInputs,
+                               std::uint16_t firstCard)
+    : script_(std::move(script)), traceDir_(std::move(traceDir)),
+      cardInputs_(std::move(cardInputs)), firstCard_(firstCard) {}
 
 void ScriptFrontend::deliver(const ScriptEvent& event) {
     switch (event.kind) {
@@ -19,7 +20,8 @@ void ScriptFrontend::deliver(const ScriptEvent& event) {
         break;
     case ScriptEvent::Kind::midi: {
         const auto it = cardInputs_.find(event.port.value_or(firstCard_));
-        if (it == cardInputs_.end() || !it->second) break;  // no card there: the bytes reach nothing
+        if (it == cardInputs_.end() || !it->second)
+            break;  // no card there: the bytes reach nothing
         Nanos& free = wireFree_[it->second];
         for (std::uint8_t b : event.bytes) {
             const Nanos start = std::max(event.at, free);
@@ -32,7 +34,8 @@ void ScriptFrontend::deliver(const ScriptEvent& event) {
     }
     case ScriptEvent::Kind::screen:
         ++screens_;
-        if (!traceDir_.empty() && machine_) write_screen(traceDir_, screens_, machine_->shown_screen());
+        if (!traceDir_.empty() && machine_)
+            write_screen(traceDir_, screens_, machine_->shown_screen());
         break;
     case ScriptEvent::Kind::stop:
         if (machine_) machine_->power_off("the script says stop");

@@ -40,8 +40,8 @@ private:
     std::uint16_t firstCard_;
     Machine* machine_ = nullptr;
     std::size_t nextEvent_ = 0;
-    std::deque<std::uint16_t> pendingKeys_;  // typed keys waiting for room in the BIOS buffer
-    std::deque<WireByte> wire_;              // MIDI bytes waiting for their start time
+    std::deque<std::uint16_t> pendingKeys_;    // typed keys waiting for room in the BIOS buffer
+    std::deque<WireByte> wire_;                // MIDI bytes waiting for their start time
     std::map<MidiByteSink*, Nanos> wireFree_;  // when each MIDI IN line is free again
     int screens_ = 0;
     bool polling_ = false;

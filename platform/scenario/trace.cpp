@@ -13,7 +13,8 @@ std::string format_ms(Nanos t) {
     return text;
 }
 
-CardTrace::CardTrace(Machine& machine, const std::filesystem::path& file) : machine_(machine), out_(file) {}
+CardTrace::CardTrace(Machine& machine, const std::filesystem::path& file)
+    : machine_(machine), out_(file) {}
 
 void CardTrace::line(Nanos at, const char* what, int value) {
     machine_.note_activity();
@@ -31,7 +32,8 @@ void CardTrace::on_ack(Nanos at) { line(at, "ack", -1); }
 void CardTrace::on_put(std::uint8_t data, Nanos at) { line(at, "put", data); }
 void CardTrace::on_get(std::uint8_t data, Nanos at) { line(at, "get", data); }
 
-MidiOutTrace::MidiOutTrace(Machine& machine, const std::filesystem::path& file) : machine_(machine), out_(file) {}
+MidiOutTrace::MidiOutTrace(Machine& machine, const std::filesystem::path& file)
+    : machine_(machine), out_(file) {}
 
 void MidiOutTrace::midi_byte(std::uint8_t byte, Nanos start) {
     machine_.note_activity();
@@ -58,7 +60,8 @@ void MetronomeTrace::metronome_click(bool accent, Nanos at) {
     out_ << format_ms(at) << (accent ? " accent\n" : " click\n");
 }
 
-void write_screen(const std::filesystem::path& dir, int n, const std::array<std::uint16_t, 2000>& cells) {
+void write_screen(const std::filesystem::path& dir, int n,
+                  const std::array<std::uint16_t, 2000>& cells) {
     std::ofstream text(dir / ("screen-" + std::to_string(n) + ".txt"));
     std::ofstream attr(dir / ("screen-" + std::to_string(n) + ".attr"));
     for (int row = 0; row < 25; ++row) {

@@ -9,7 +9,8 @@
 namespace vantor {
 
 inline constexpr std::uint16_t KEY_SHIFT_TAB = keys::word(0x0F, 0);
-inline constexpr std::uint16_t KEY_KP_5 = keys::word(0x4C, 0);  // the keypad's middle key without Num Lock
+inline constexpr std::uint16_t KEY_KP_5 =
+    keys::word(0x4C, 0);  // the keypad's middle key without Num Lock
 inline constexpr std::uint16_t KEY_KP_STAR = keys::word(0x37, '*');
 inline constexpr std::uint16_t KEY_KP_SLASH = keys::word(0x35, '/');
 inline constexpr std::uint16_t KEY_F11 = keys::word(0x85, 0);  // the enhanced keyboard's

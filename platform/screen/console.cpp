@@ -113,7 +113,8 @@ void con_delay_ms(unsigned milliseconds) {
         usleep(static_cast<useconds_t>(milliseconds) * 1000);
         return;
     }
-    const vantor::Nanos end = machine->now() + static_cast<vantor::Nanos>(milliseconds) * vantor::NS_PER_MS;
+    const vantor::Nanos end =
+        machine->now() + static_cast<vantor::Nanos>(milliseconds) * vantor::NS_PER_MS;
     machine->spend(vantor::BIOS_CALL_COST);
     // The wait ends early for an interrupt or a key; the delay still lasts its full time.
     while (machine->now() < end) machine->idle_until(end);

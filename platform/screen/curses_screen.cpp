@@ -51,11 +51,13 @@ attr_t curses_attributes(const TerminalLook& t) {
 // it off the screen. A cursor that starts near the top of the cell is a block; the normal one
 // is an underline. Gives curs_set's 0, 1 or 2.
 bool cursor_on_screen(const ScreenState& state) {
-    return state.cursorRow >= 0 && state.cursorRow < ROWS && state.cursorColumn >= 0 && state.cursorColumn < COLUMNS;
+    return state.cursorRow >= 0 && state.cursorRow < ROWS && state.cursorColumn >= 0 &&
+           state.cursorColumn < COLUMNS;
 }
 
 int cursor_visibility(const ScreenState& state) {
-    const bool hidden = (state.cursorStart & 0x20) != 0 || state.cursorStart > state.cursorEnd || !cursor_on_screen(state);
+    const bool hidden = (state.cursorStart & 0x20) != 0 || state.cursorStart > state.cursorEnd ||
+                        !cursor_on_screen(state);
     return hidden ? 0 : (state.cursorStart <= 2 ? 2 : 1);
 }
 
@@ -78,7 +80,9 @@ bool CursesScreen::open() {
     choose_utf8_locale();
     screen_ = newterm(nullptr, out, out);
     if (screen_ == nullptr) {
-        std::fprintf(stderr, "vantor: the terminal type \"%s\" is unknown; running without a screen\n", terminal_name());
+        std::fprintf(stderr,
+                     "vantor: the terminal type \"%s\" is unknown; running without a screen\n",
+                     terminal_name());
         if (tty_ != nullptr) std::fclose(tty_);
         tty_ = nullptr;
         return false;
@@ -93,8 +97,9 @@ bool CursesScreen::open() {
         screen_ = nullptr;
         if (tty_ != nullptr) std::fclose(tty_);
         tty_ = nullptr;
-        std::fprintf(stderr, "vantor: a \"%s\" terminal cannot place the cursor; running without a screen\n",
-                     terminal_name());
+        std::fprintf(
+            stderr, "vantor: a \"%s\" terminal cannot place the cursor; running without a screen\n",
+            terminal_name());
         return false;
     }
     fd_ = fileno(out);
@@ -107,8 +112,10 @@ bool CursesScreen::open() {
     scrollok(stdscr, FALSE);
     colourMode_ = 0;
     if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS >= colour_pairs_needed(16)) colourMode_ = 16;
-        else if (COLORS >= 8 && COLOR_PAIRS >= colour_pairs_needed(8)) colourMode_ = 8;
+        if (COLORS >= 16 && COLOR_PAIRS >= colour_pairs_needed(16))
+            colourMode_ = 16;
+        else if (COLORS >= 8 && COLOR_PAIRS >= colour_pairs_needed(8))
+            colourMode_ = 8;
     }
     for (int pair = 1; pair < colour_pairs_needed(colourMode_); ++pair) {
         int fg = 0;
@@ -226,7 +233,8 @@ bool CursesScreen::draw(const ScreenState& state, bool full) {
         if (!full && cells[i] == shown_[i]) continue;
         const auto character = static_cast<std::uint8_t>(cells[i] & 0xFF);
         const auto attribute = static_cast<std::uint8_t>(cells[i] >> 8);
-        const CellLook look = state.monochrome ? mono_cell_look(attribute) : colour_cell_look(attribute);
+        const CellLook look =
+            state.monochrome ? mono_cell_look(attribute) : colour_cell_look(attribute);
         const TerminalLook shown = terminal_look(look, colourMode_);
         const wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(character)), L'\0'};
         cchar_t cell;

@@ -54,8 +54,8 @@ private:
     screen* screen_ = nullptr;
     std::FILE* tty_ = nullptr;  // opened by us, closed by us; null when it is standard output
     int fd_ = -1;
-    int colourMode_ = 0;       // 16: 16 colours, 8: 8 colours and bold for bright, 0: none
-    bool valid_ = false;       // shown_ holds what the terminal shows
+    int colourMode_ = 0;  // 16: 16 colours, 8: 8 colours and bold for bright, 0: none
+    bool valid_ = false;  // shown_ holds what the terminal shows
     bool tooSmallShown_ = false;
     int cursorVisibility_ = -1;
     int cursorRow_ = -1;

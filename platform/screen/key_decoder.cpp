@@ -14,7 +14,9 @@ constexpr std::uint8_t ESC = 0x1B;
 // No terminal sends a longer key sequence; anything longer is noise and is thrown away.
 constexpr std::size_t MAX_SEQUENCE = 32;
 
-std::uint16_t word(int scan, int ascii) { return keys::word(static_cast<std::uint8_t>(scan), static_cast<std::uint8_t>(ascii)); }
+std::uint16_t word(int scan, int ascii) {
+    return keys::word(static_cast<std::uint8_t>(scan), static_cast<std::uint8_t>(ascii));
+}
 
 struct Modifiers {
     bool shift = false;
@@ -82,14 +84,24 @@ std::uint16_t letter_key(char final, Modifiers m) {
 // CSI n ~ (vt220, xterm, linux console, rxvt).
 std::uint16_t tilde_key(int n, Modifiers m) {
     switch (n) {
-    case 1: case 7: return keys::HOME;
+    case 1:
+    case 7: return keys::HOME;
     case 2: return keys::INS;
     case 3: return keys::DEL;
-    case 4: case 8: return keys::END;
+    case 4:
+    case 8: return keys::END;
     case 5: return keys::PGUP;
     case 6: return keys::PGDN;
-    case 11: case 12: case 13: case 14: case 15: return function_key_with(n - 10, m);
-    case 17: case 18: case 19: case 20: case 21: return function_key_with(n - 11, m);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return function_key_with(n - 10, m);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return function_key_with(n - 11, m);
     case 23: return KEY_F11;
     case 24: return KEY_F12;
     default: return 0;
@@ -116,7 +128,8 @@ std::uint16_t keypad_key(char final) {
 }
 
 std::uint16_t decode_csi(std::string_view body, char final) {
-    if (body == "[" && final >= 'A' && final <= 'E') return keys::function_key(final - 'A' + 1);  // linux F1-F5
+    if (body == "[" && final >= 'A' && final <= 'E')
+        return keys::function_key(final - 'A' + 1);  // linux F1-F5
     const std::vector<int> p = parameters_of(body);
     const Modifiers m = modifiers_from(p.size() >= 2 ? p[1] : 0);
     if (final == '~') return p.empty() ? 0 : tilde_key(p[0], m);
@@ -134,8 +147,11 @@ std::uint16_t decode_ss3(std::string_view body, char final) {
 
 char32_t utf8_code_point(std::string_view bytes) {
     const auto lead = static_cast<std::uint8_t>(bytes[0]);
-    char32_t cp = bytes.size() == 2 ? (lead & 0x1F) : bytes.size() == 3 ? (lead & 0x0F) : (lead & 0x07);
-    for (std::size_t i = 1; i < bytes.size(); ++i) cp = (cp << 6) | (static_cast<std::uint8_t>(bytes[i]) & 0x3F);
+    char32_t cp = bytes.size() == 2   ? (lead & 0x1F)
+                  : bytes.size() == 3 ? (lead & 0x0F)
+                                      : (lead & 0x07);
+    for (std::size_t i = 1; i < bytes.size(); ++i)
+        cp = (cp << 6) | (static_cast<std::uint8_t>(bytes[i]) & 0x3F);
     return cp;
 }
 
@@ -165,9 +181,12 @@ void KeyDecoder::emit(std::uint16_t keyWord) {
 // ESC [ and ESC O are Alt with that key; a longer piece of a sequence is dropped, since typing
 // it by hand within the delay is not something users do.
 void KeyDecoder::flush_pending_as_keys() {
-    if (pending_ == "\x1b") emit(keys::ESC);
-    else if (pending_ == "\x1b[") emit(0x1A00);  // Alt-[
-    else if (pending_ == "\x1bO") emit(alt_key_word('o'));
+    if (pending_ == "\x1b")
+        emit(keys::ESC);
+    else if (pending_ == "\x1b[")
+        emit(0x1A00);  // Alt-[
+    else if (pending_ == "\x1bO")
+        emit(alt_key_word('o'));
 }
 
 void KeyDecoder::feed_byte(std::uint8_t byte, Nanos now) {
@@ -224,7 +243,8 @@ void KeyDecoder::feed_byte(std::uint8_t byte, Nanos now) {
         } else if (byte >= 0x40 && byte <= 0x7E) {
             const std::string_view body = std::string_view(pending_).substr(2);
             const bool csi = pending_[1] == '[';
-            emit(csi ? decode_csi(body, static_cast<char>(byte)) : decode_ss3(body, static_cast<char>(byte)));
+            emit(csi ? decode_csi(body, static_cast<char>(byte))
+                     : decode_ss3(body, static_cast<char>(byte)));
             pending_.clear();
             return;
         } else {

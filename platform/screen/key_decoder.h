@@ -38,10 +38,10 @@ private:
     void emit(std::uint16_t keyWord);
 
     std::deque<std::uint16_t> keys_;  // decoded, not yet taken
-    std::string pending_;      // an escape sequence or UTF-8 character not yet complete
-    Nanos pendingSince_ = 0;   // arrival of the last byte of pending_
-    int utf8Needed_ = 0;       // continuation bytes still expected
-    bool discarding_ = false;  // inside a sequence too long to be a key: skip to its end
+    std::string pending_;             // an escape sequence or UTF-8 character not yet complete
+    Nanos pendingSince_ = 0;          // arrival of the last byte of pending_
+    int utf8Needed_ = 0;              // continuation bytes still expected
+    bool discarding_ = false;         // inside a sequence too long to be a key: skip to its end
 };
 
 }  // namespace vantor

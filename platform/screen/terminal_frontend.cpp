@@ -86,7 +86,8 @@ public:
         screen_.close();
         if (inputTerminal_) tcsetattr(STDIN_FILENO, TCSANOW, &originalModes_);
         terminal_guard::forget();
-        for (std::size_t i = 0; i < HANDLED_SIGNALS.size(); ++i) sigaction(HANDLED_SIGNALS[i], &previousActions_[i], nullptr);
+        for (std::size_t i = 0; i < HANDLED_SIGNALS.size(); ++i)
+            sigaction(HANDLED_SIGNALS[i], &previousActions_[i], nullptr);
         signalWakeup = nullptr;
         std::fflush(stdout);
     }

@@ -48,7 +48,9 @@ namespace {
 // Pair 0 is the terminal's own default colours and cannot be set, so an 8-colour terminal with
 // its usual 64 pairs has 63 to give: black on black, the one combination that shows nothing,
 // is drawn invisible with grey on black's pair instead.
-bool black_on_black(int foreground, int background) { return background == 0 && (foreground & 7) == 0; }
+bool black_on_black(int foreground, int background) {
+    return background == 0 && (foreground & 7) == 0;
+}
 
 }  // namespace
 

@@ -10,8 +10,8 @@ namespace vantor {
 // The adapter's colour numbers (IRGB): 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
 // 6 brown, 7 light grey, 8-15 their bright forms.
 struct CellLook {
-    int foreground = 7;   // 0-15, adapter numbering
-    int background = 0;   // 0-7
+    int foreground = 7;  // 0-15, adapter numbering
+    int background = 0;  // 0-7
     bool blink = false;
     bool underline = false;
     bool hidden = false;  // drawn in the background colour

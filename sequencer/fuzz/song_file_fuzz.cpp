@@ -16,20 +16,15 @@ Song loaded;
 std::uint8_t saved[FILE_BUFFER_SIZE];
 std::uint8_t exported[FILE_BUFFER_SIZE];
 
-void require(bool condition)
-{
+void require(bool condition) {
     if (!condition) std::abort();
 }
 
-int word_at(const std::uint8_t* data, int offset)
-{
-    return data[offset] | (data[offset + 1] << 8);
-}
+int word_at(const std::uint8_t* data, int offset) { return data[offset] | (data[offset + 1] << 8); }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 70000) return 0;
     const int length = static_cast<int>(size);
     if (check_song_image(data, length) != SONG_IMAGE_OK) return 0;
@@ -40,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int total = build_song_image(loaded, saved);
 
     int streams = 0;
-    for (int t = 1; t <= TRACK_COUNT; ++t) streams += word_at(data, SONG_OFFSET_STREAM_LENGTH + 2 * t);
+    for (int t = 1; t <= TRACK_COUNT; ++t)
+        streams += word_at(data, SONG_OFFSET_STREAM_LENGTH + 2 * t);
     require(total == SONG_HEADER_SIZE + streams);
     // The settings, the per-slot arrays and the streams come back byte for byte.
     require(std::memcmp(saved, data, 7) == 0);

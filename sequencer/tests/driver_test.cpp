@@ -21,19 +21,17 @@ struct ScriptedCard final : PortDevice {
     Machine* machine = nullptr;
     std::deque<std::uint8_t> toHost;
     std::deque<std::vector<std::uint8_t>> replies;  // per command, before its acknowledge
-    Bytes written;                                   // commands as 0x100 + byte, data as is
+    Bytes written;                                  // commands as 0x100 + byte, data as is
     std::vector<bool> maskedAtCommand;
 
-    std::uint8_t port_read(std::uint16_t offset) override
-    {
+    std::uint8_t port_read(std::uint16_t offset) override {
         if (offset == 1) return toHost.empty() ? 0x80 : 0x00;
         if (toHost.empty()) return 0xFF;
         const std::uint8_t b = toHost.front();
         toHost.pop_front();
         return b;
     }
-    void port_write(std::uint16_t offset, std::uint8_t value) override
-    {
+    void port_write(std::uint16_t offset, std::uint8_t value) override {
         if (offset == 0) {
             written.push_back(value);
             return;
@@ -52,8 +50,7 @@ struct DriverFixture : ::testing::Test {
     std::unique_ptr<Machine> machine;
     ScriptedCard card;
     PortClaim claim;
-    void SetUp() override
-    {
+    void SetUp() override {
         machine = std::make_unique<Machine>(MachineConfig{}, ClockKind::virtual_);
         card.machine = machine.get();
         claim = machine->bus().claim(MPU_BASE_ADDRESS, 2, card);
@@ -62,15 +59,13 @@ struct DriverFixture : ::testing::Test {
         new_song();
         engine.recordMode = 0;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         claim.release();
         machine.reset();
     }
 };
 
-TEST_F(DriverFixture, RecordDataBeforeAnAcknowledgeIsStoredAsTheHandlerWould)
-{
+TEST_F(DriverFixture, RecordDataBeforeAnAcknowledgeIsStoredAsTheHandlerWould) {
     song.streamPos[0] = 1;
     card.replies.push_back({0x10, 0x90, 0x3C, 0x40, 0x05, 0x3E, 0x30, 0xF8, 0x20, 0xF9});
     send_command(CMD_STOP_RECORD_PLAY);
@@ -86,8 +81,7 @@ TEST_F(DriverFixture, RecordDataBeforeAnAcknowledgeIsStoredAsTheHandlerWould)
     EXPECT_EQ(machine->pics().master().imr() & 0x04, 0);
 }
 
-TEST_F(DriverFixture, TrackRequestBeforeAnAcknowledgeIsAnswered)
-{
+TEST_F(DriverFixture, TrackRequestBeforeAnAcknowledgeIsAnswered) {
     const std::uint8_t track[] = {0x00, 0x93, 0x3C, 0x40, 0x00, 0xFC};
     std::copy(std::begin(track), std::end(track), song.trackStream[1]);
     song.channelizeOn[1] = 1;
@@ -97,19 +91,39 @@ TEST_F(DriverFixture, TrackRequestBeforeAnAcknowledgeIsAnswered)
     EXPECT_EQ(card.written, (Bytes{0x1EC, 0x00, 0x99, 0x3C, 0x40, 0x00, 0xFC}));
 }
 
-TEST_F(DriverFixture, CardSettingsInTheirOrderSendOnlyWhatDiffersFromReset)
-{
+TEST_F(DriverFixture, CardSettingsInTheirOrderSendOnlyWhatDiffersFromReset) {
     struct Case {
         const char* what;
         int tempo, beats, unit, thru, benders, sync, realTime;
         Bytes sent;
     };
     const Case cases[] = {
-        {"a new song", 100, 4, 4, 1, 1, 0, 0,
+        {"a new song",
+         100,
+         4,
+         4,
+         1,
+         1,
+         0,
+         0,
          {0x1FF, 0x1E0, 100, 0x1E4, 24, 0x1E6, 4, 0x187, 0x132, 0x130}},
-        {"every setting away from its default", 240, 3, 8, 0, 0, 1, 1,
+        {"every setting away from its default",
+         240,
+         3,
+         8,
+         0,
+         0,
+         1,
+         1,
          {0x1FF, 0x1E0, 240, 0x1E4, 12, 0x1E6, 3, 0x188, 0x182, 0x130}},
-        {"half notes, thru off, real time on", 8, 16, 2, 0, 1, 0, 1,
+        {"half notes, thru off, real time on",
+         8,
+         16,
+         2,
+         0,
+         1,
+         0,
+         1,
          {0x1FF, 0x1E0, 8, 0x1E4, 48, 0x1E6, 16, 0x188, 0x187, 0x130}},
     };
     for (const auto& c : cases) {
@@ -126,8 +140,7 @@ TEST_F(DriverFixture, CardSettingsInTheirOrderSendOnlyWhatDiffersFromReset)
     }
 }
 
-TEST_F(DriverFixture, HandlerInstalledOnVector0AAndRemovedWithTheMaskAsFound)
-{
+TEST_F(DriverFixture, HandlerInstalledOnVector0AAndRemovedWithTheMaskAsFound) {
     for (const bool maskedBefore : {false, true}) {
         const isr_t before = dos_get_vector(0x0A);
         const std::uint8_t imr = machine->pics().master().imr();
@@ -141,8 +154,7 @@ TEST_F(DriverFixture, HandlerInstalledOnVector0AAndRemovedWithTheMaskAsFound)
     }
 }
 
-TEST_F(DriverFixture, InterruptDeliversWhatTheCardSends)
-{
+TEST_F(DriverFixture, InterruptDeliversWhatTheCardSends) {
     install_handler();
     engine.clockCountdown = 3;
     // the card raises nothing here: the handler is called as the interrupt would call it
@@ -155,11 +167,12 @@ TEST_F(DriverFixture, InterruptDeliversWhatTheCardSends)
     remove_handler();
 }
 
-TEST(CountDown, MessagesPerSignature)
-{
-    struct Case { int beats, unit, messages; };
-    for (const Case c : {Case{4, 4, 10}, Case{3, 8, 5}, Case{16, 2, 66}, Case{1, 4, 4}, Case{16, 8, 18},
-                         Case{3, 4, 8}}) {
+TEST(CountDown, MessagesPerSignature) {
+    struct Case {
+        int beats, unit, messages;
+    };
+    for (const Case c : {Case{4, 4, 10}, Case{3, 8, 5}, Case{16, 2, 66}, Case{1, 4, 4},
+                         Case{16, 8, 18}, Case{3, 4, 8}}) {
         EXPECT_EQ(count_down_messages(c.beats, c.unit), c.messages) << c.beats << "/" << c.unit;
     }
 }

@@ -14,8 +14,7 @@ struct FakeCardLink {
     static inline std::vector<std::uint8_t> sent;
     static inline std::vector<std::string> notices;
 
-    FakeCardLink()
-    {
+    FakeCardLink() {
         incoming.clear();
         sent.clear();
         notices.clear();
@@ -36,8 +35,7 @@ struct FakeCardLink {
         engine.clockCountdown = 0;
         new_song();
     }
-    int bells() const
-    {
+    int bells() const {
         int n = 0;
         for (const auto& s : notices) n += s == "\a";
         return n;

@@ -17,20 +17,18 @@ using seqfiles::Steps;
 using seqtest::Screen;
 using vantor::testing::run_scenario;
 
-void expect_text(const Screen& s, int column, int row, const std::string& text)
-{
-    EXPECT_EQ(s.ascii(column, row, static_cast<int>(text.size())), text) << "column " << column << " row " << row;
+void expect_text(const Screen& s, int column, int row, const std::string& text) {
+    EXPECT_EQ(s.ascii(column, row, static_cast<int>(text.size())), text)
+        << "column " << column << " row " << row;
 }
 
-int resets(const vantor::testing::ScenarioResult& run)
-{
+int resets(const vantor::testing::ScenarioResult& run) {
     int n = 0;
     for (int c : seqtest::commands(seqtest::card_lines(run))) n += c == 0xFF;
     return n;
 }
 
-std::string song_with_tempo(int tempo)
-{
+std::string song_with_tempo(int tempo) {
     new_song();
     song.tempo = static_cast<std::uint8_t>(tempo);
     return seqfiles::file_image(song);
@@ -41,24 +39,21 @@ std::string song_with_tempo(int tempo)
 struct HostVariableUnset {
     std::string name, value;
     bool wasSet = false;
-    explicit HostVariableUnset(const char* variable) : name(variable)
-    {
+    explicit HostVariableUnset(const char* variable) : name(variable) {
         if (const char* v = std::getenv(variable)) {
             value = v;
             wasSet = true;
         }
         unsetenv(variable);
     }
-    ~HostVariableUnset()
-    {
+    ~HostVariableUnset() {
         if (wasSet) setenv(name.c_str(), value.c_str(), 1);
     }
 };
 
 }  // namespace
 
-TEST(FileMenu, BoxAndItems)
-{
+TEST(FileMenu, BoxAndItems) {
     Steps s;
     s.key("F").screen();
     const Screen m(run_scenario("sequencer", s.script()), 1);
@@ -73,14 +68,13 @@ TEST(FileMenu, BoxAndItems)
     EXPECT_EQ(m.text(16, 10, 1), U"┘");
 }
 
-TEST(FileMenu, NewWithItsTwoQuestions)
-{
+TEST(FileMenu, NewWithItsTwoQuestions) {
     const std::string sample = seqfiles::file_image(seqfiles::sample_song());
     Steps s;
     s.key("F").key("O").key("Enter");
-    s.key("F").key("N").screen().key("N").screen();                          // first question: no
-    s.key("F").key("N").key("Y").screen().key("N").screen();                 // second: no
-    s.key("F").key("N").key("Y").key("Y").screen();                          // both yes
+    s.key("F").key("N").screen().key("N").screen();           // first question: no
+    s.key("F").key("N").key("Y").screen().key("N").screen();  // second: no
+    s.key("F").key("N").key("Y").key("Y").screen();           // both yes
     const auto run = run_scenario("sequencer", s.script(), {}, {{"SAMPLE.REC", sample}});
     const Screen first(run, 1);
     ASSERT_TRUE(first.complete());
@@ -111,8 +105,7 @@ TEST(FileMenu, NewWithItsTwoQuestions)
     EXPECT_EQ(resets(run), 3);  // start, the load, New
 }
 
-TEST(FileMenu, OpenFromAListOf45Files)
-{
+TEST(FileMenu, OpenFromAListOf45Files) {
     std::map<std::string, std::string> files;
     for (int n = 1; n <= 45; ++n) {
         char name[16];
@@ -121,7 +114,15 @@ TEST(FileMenu, OpenFromAListOf45Files)
     }
     files["OTHER.MID"] = "not a song file";
     Steps s;
-    s.key("F").key("O").screen().key("End").screen().key("Home").key("Down Down").key("Right").screen();
+    s.key("F")
+        .key("O")
+        .screen()
+        .key("End")
+        .screen()
+        .key("Home")
+        .key("Down Down")
+        .key("Right")
+        .screen();
     s.key("PgDn").screen().key("Left").screen().key("Up").screen().key("PgUp").screen();
     s.key("Right").key("PgDn").key("Enter").screen();
     const auto run = run_scenario("sequencer", s.script(), {}, files);
@@ -137,7 +138,8 @@ TEST(FileMenu, OpenFromAListOf45Files)
         expect_text(list, 5 + 14 * ((n - 1) / 8), 8 + (n - 1) % 8, name);
     }
     EXPECT_EQ(list.rows[0].find(U"S41"), std::u32string::npos);
-    for (int row = 5; row <= 16; ++row) EXPECT_EQ(list.ascii(1, row, 80).find("S41"), std::string::npos) << row;
+    for (int row = 5; row <= 16; ++row)
+        EXPECT_EQ(list.ascii(1, row, 80).find("S41"), std::string::npos) << row;
     EXPECT_NE(list.ascii(52, 7, 28).find(" bytes free. "), std::string::npos);
     EXPECT_EQ(list.attr(52, 7), 0x07);
     // The bar: 14 cells in reversed colours, on the first name at first.
@@ -152,10 +154,10 @@ TEST(FileMenu, OpenFromAListOf45Files)
     EXPECT_EQ(Screen(run, 3).attr(18, 10), 0x07);  // Home, Down twice, Right: the eleventh
     EXPECT_EQ(Screen(run, 4).attr(18, 15), 0x07);  // PgDn: bottom of that column, the sixteenth
 
-    EXPECT_EQ(Screen(run, 5).attr(4, 15), 0x07);   // Left: the eighth
+    EXPECT_EQ(Screen(run, 5).attr(4, 15), 0x07);  // Left: the eighth
     EXPECT_EQ(Screen(run, 5).attr(18, 15), 0x70);
-    EXPECT_EQ(Screen(run, 6).attr(4, 14), 0x07);   // Up: the seventh
-    EXPECT_EQ(Screen(run, 7).attr(4, 8), 0x07);    // PgUp: top of the column
+    EXPECT_EQ(Screen(run, 6).attr(4, 14), 0x07);  // Up: the seventh
+    EXPECT_EQ(Screen(run, 7).attr(4, 8), 0x07);   // PgUp: top of the column
     EXPECT_EQ(Screen(run, 7).attr(4, 14), 0x70);
 
     const Screen loaded(run, 8);  // Right and PgDn: the sixteenth again, loaded
@@ -164,8 +166,7 @@ TEST(FileMenu, OpenFromAListOf45Files)
     expect_text(loaded, 3, 10, "TRACKS");  // the list is gone with the menu
 }
 
-TEST(FileMenu, EmptyListAndAnEmptyCellChooseNothing)
-{
+TEST(FileMenu, EmptyListAndAnEmptyCellChooseNothing) {
     Steps s;
     s.key("F").key("O").screen().key("Enter").screen();
     s.key("F").key("O").key("Enter");  // nothing either way
@@ -179,24 +180,27 @@ TEST(FileMenu, EmptyListAndAnEmptyCellChooseNothing)
     t.key("F").key("O").key("Right").key("Enter").screen();  // 3 names: Right has nowhere to go
     t.key("F").key("O").key("PgDn").key("Enter").screen();   // PgDn: the last name
     const auto three = run_scenario("sequencer", t.script(), {},
-                                    {{"A.REC", song_with_tempo(120)}, {"B.REC", song_with_tempo(130)},
+                                    {{"A.REC", song_with_tempo(120)},
+                                     {"B.REC", song_with_tempo(130)},
                                      {"C.REC", song_with_tempo(140)}});
     expect_text(Screen(three, 1), 52, 7, "120");
     expect_text(Screen(three, 2), 52, 7, "140");
 }
 
-TEST(FileMenu, PathRules)
-{
+TEST(FileMenu, PathRules) {
     const std::string tune = song_with_tempo(150);
     Steps s;
     s.key("F").key("P").screen().erase(38).type("a").key("Enter").key("O").screen().key("Esc");
     s.key("F").key("P").erase(38).type("c:\\songs").key("Enter").key("O").screen().key("Enter");
     s.key("F").key("P").erase(38).key("Enter").key("O").screen().key("Esc");
     s.key("F").key("P").erase(38).type("Q:").key("Enter").key("O").screen().key("Esc");
-    s.key("F").key("P").erase(38).type("9").key("Esc").key("O").screen().key("Esc");  // Esc keeps Q:
-    s.key("F").key("P").erase(38).type("9").key("Enter").key("O").screen().key("Esc");  // taken as it is
-    const auto run = run_scenario("sequencer", "drive A floppy\n" + s.script(), {},
-                                  {{"floppy/A1.REC", tune}, {"SONGS/TUNE.REC", tune}, {"C1.REC", tune}});
+    s.key("F").key("P").erase(38).type("9").key("Esc").key("O").screen().key(
+        "Esc");  // Esc keeps Q:
+    s.key("F").key("P").erase(38).type("9").key("Enter").key("O").screen().key(
+        "Esc");  // taken as it is
+    const auto run =
+        run_scenario("sequencer", "drive A floppy\n" + s.script(), {},
+                     {{"floppy/A1.REC", tune}, {"SONGS/TUNE.REC", tune}, {"C1.REC", tune}});
     const Screen box(run, 1);
     ASSERT_TRUE(box.complete());
     EXPECT_EQ(box.text(17, 4, 1), U"┌");
@@ -227,8 +231,7 @@ TEST(FileMenu, PathRules)
     EXPECT_EQ(resets(run), 2);
 }
 
-TEST(FileMenu, FreeSpaceOfAnUnusableSongDrive)
-{
+TEST(FileMenu, FreeSpaceOfAnUnusableSongDrive) {
     // A path naming a folder on another drive keeps the song drive; a drive-only entry for an
     // unmapped letter makes it unusable, which the list says once it has names to show.
     Steps s;
@@ -243,8 +246,7 @@ TEST(FileMenu, FreeSpaceOfAnUnusableSongDrive)
     expect_text(list, 52, 7, " Invalid Drive. ");
 }
 
-TEST(FileMenu, DosShellErrors)
-{
+TEST(FileMenu, DosShellErrors) {
     // Neither COMSPEC nor SHELL: nothing to fall back on.
     const HostVariableUnset noComspec("COMSPEC");
     const HostVariableUnset noShell("SHELL");
@@ -275,12 +277,12 @@ TEST(FileMenu, DosShellErrors)
     s.key("F").key("D").screen();
     const auto run = run_scenario("sequencer", "env COMSPEC C:\\DOS\\COMMAND.COM\n" + s.script());
     const std::string line = Screen(run, 1).ascii(1, 1, 80);
-    EXPECT_TRUE(line.find("File not found") != std::string::npos || line.find("Path not found") != std::string::npos)
+    EXPECT_TRUE(line.find("File not found") != std::string::npos ||
+                line.find("Path not found") != std::string::npos)
         << line;
 }
 
-TEST(FileMenu, DosShellRunsTheInterpreterWithItsPrompt)
-{
+TEST(FileMenu, DosShellRunsTheInterpreterWithItsPrompt) {
     // A stand-in interpreter of the host that writes down the prompt it was given and the
     // song-file name it finds on C:, then ends as EXIT would.
     std::string pattern = (std::filesystem::temp_directory_path() / "seqshell-XXXXXX").string();
@@ -311,8 +313,7 @@ TEST(FileMenu, DosShellRunsTheInterpreterWithItsPrompt)
     EXPECT_EQ(back.text(6, 3, 3), U"═══");
 }
 
-TEST(FileMenu, MidiFileOfTheNewSong)
-{
+TEST(FileMenu, MidiFileOfTheNewSong) {
     Steps s;
     s.key("F").key("M").screen().key("Enter");
     s.key("F").key("M").erase(12).type("out.mid").key("Enter").key("N");
@@ -330,8 +331,7 @@ TEST(FileMenu, MidiFileOfTheNewSong)
     EXPECT_EQ(run.file("OUT.MID"), "keep me");
 }
 
-TEST(FileMenu, F2SavesAndF3Opens)
-{
+TEST(FileMenu, F2SavesAndF3Opens) {
     Steps s;
     s.key("F2").screen().key("Enter").screen().key("F3").screen().key("Esc").screen();
     const auto run = run_scenario("sequencer", s.script(), {}, {{"X.REC", song_with_tempo(90)}});
@@ -348,11 +348,11 @@ TEST(FileMenu, F2SavesAndF3Opens)
     expect_text(Screen(run, 4), 3, 10, "TRACKS");
 }
 
-TEST(FileMenu, KeysAndTheCursorKept)
-{
+TEST(FileMenu, KeysAndTheCursorKept) {
     Steps s;
     s.key("F").key("Down Down").key("Esc").key("F").key("Enter").screen().key("Esc");  // Save's box
-    s.key("F").key("P").key("Esc").key("X").key("F").key("Enter").screen().key("Esc");  // Path again
+    s.key("F").key("P").key("Esc").key("X").key("F").key("Enter").screen().key(
+        "Esc");                                                     // Path again
     s.key("X").key("F").key("End").key("Enter").screen().key("N");  // Quit asked, N: still running
     s.key("F").key("Left").screen().key("Esc").key("F").key("Right").screen().key("Esc");
     s.key("F").key("Q").key("Y");
@@ -362,6 +362,6 @@ TEST(FileMenu, KeysAndTheCursorKept)
     expect_text(Screen(run, 3), 8, 10, "Quit this program?  (Y/N)");
     expect_text(Screen(run, 4), 59, 3, "Metronome");  // Left: Options
     EXPECT_EQ(Screen(run, 4).text(6, 3, 3), U"═══");
-    expect_text(Screen(run, 5), 32, 3, "Copy");       // Right: Tracks
-    EXPECT_EQ(run.exitStatus, 0);  // Quit, Y: the program ended by itself
+    expect_text(Screen(run, 5), 32, 3, "Copy");  // Right: Tracks
+    EXPECT_EQ(run.exitStatus, 0);                // Quit, Y: the program ended by itself
 }

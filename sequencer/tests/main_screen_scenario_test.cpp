@@ -21,17 +21,24 @@ struct Text {
 
 // The fixed texts of the layout.
 const Text LABELS[] = {
-    {5, 5, "File:"},      {11, 5, "NEW.REC             "}, {46, 5, "MODE:"}, {52, 5, "PLAY  "},
-    {23, 7, "MEASURE:"},  {32, 7, "   1"},  {45, 7, "TEMPO:"}, {52, 7, "100"}, {67, 7, "TIME:"}, {73, 7, " 4/4"},
+    {5, 5, "File:"},
+    {11, 5, "NEW.REC             "},
+    {46, 5, "MODE:"},
+    {52, 5, "PLAY  "},
+    {23, 7, "MEASURE:"},
+    {32, 7, "   1"},
+    {45, 7, "TEMPO:"},
+    {52, 7, "100"},
+    {67, 7, "TIME:"},
+    {73, 7, " 4/4"},
     {3, 10, "TRACKS       Name          Status   Chan   Key   Vel   Loop   Meas   Bytes"},
 };
 
-void check_layout(const Screen& s, const Palette& p)
-{
+void check_layout(const Screen& s, const Palette& p) {
     ASSERT_TRUE(s.complete());
     // menu bar: words at their columns, first letters highlighted, the rest of the row in menu colours
-    const Text menu[] = {{6, 1, "File"}, {14, 1, "Record"}, {24, 1, "Play"}, {32, 1, "Tracks"},
-                         {42, 1, "Events"}, {52, 1, "Midi"}, {60, 1, "Options"}};
+    const Text menu[] = {{6, 1, "File"},    {14, 1, "Record"}, {24, 1, "Play"},   {32, 1, "Tracks"},
+                         {42, 1, "Events"}, {52, 1, "Midi"},   {60, 1, "Options"}};
     for (const auto& m : menu) {
         EXPECT_EQ(s.ascii(m.column, 1, static_cast<int>(std::strlen(m.text))), m.text);
         EXPECT_EQ(s.attr(m.column, 1), p.menuLetter) << m.text;
@@ -61,7 +68,8 @@ void check_layout(const Screen& s, const Palette& p)
     for (const auto& l : LABELS) {
         const int n = static_cast<int>(std::strlen(l.text));
         EXPECT_EQ(s.ascii(l.column, l.row, n), l.text);
-        for (int i = 0; i < n; ++i) EXPECT_EQ(s.attr(l.column + i, l.row), p.normal) << l.text << " " << i;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(s.attr(l.column + i, l.row), p.normal) << l.text << " " << i;
     }
 
     // four empty tracks with every column's dashes
@@ -69,9 +77,9 @@ void check_layout(const Screen& s, const Palette& p)
         const int row = 12 + t;
         const auto blanks = [](int n) { return std::string(static_cast<std::size_t>(n), ' '); };
         // columns 5, 34, 41, 46, 52, 60, 65 and 72
-        const std::string expected = blanks(3) + std::to_string(t) + blanks(28) + "--" + blanks(5) + "--" +
-                                     blanks(3) + " --" + blanks(3) + " --" + blanks(5) + "--" + blanks(3) + "  --" +
-                                     blanks(3) + "   --" + blanks(3);
+        const std::string expected = blanks(3) + std::to_string(t) + blanks(28) + "--" + blanks(5) +
+                                     "--" + blanks(3) + " --" + blanks(3) + " --" + blanks(5) +
+                                     "--" + blanks(3) + "  --" + blanks(3) + "   --" + blanks(3);
         EXPECT_EQ(s.ascii(2, row, 78), expected) << row;
         EXPECT_EQ(s.attr(34, row), p.normal);
         EXPECT_EQ(s.attr(76, row), p.normal);
@@ -90,8 +98,7 @@ void check_layout(const Screen& s, const Palette& p)
 }
 
 // The whole start screen built from the layout, compared cell by cell.
-void check_every_cell(const Screen& s, const Palette& p)
-{
+void check_every_cell(const Screen& s, const Palette& p) {
     std::u32string chars[25];
     int attrs[25][80];
     for (int r = 0; r < 25; ++r) {
@@ -105,8 +112,9 @@ void check_every_cell(const Screen& s, const Palette& p)
         }
     };
     const auto u = [](const char* text) { return std::u32string(text, text + std::strlen(text)); };
-    for (const auto& m : {Text{6, 1, "File"}, Text{14, 1, "Record"}, Text{24, 1, "Play"}, Text{32, 1, "Tracks"},
-                          Text{42, 1, "Events"}, Text{52, 1, "Midi"}, Text{60, 1, "Options"}}) {
+    for (const auto& m :
+         {Text{6, 1, "File"}, Text{14, 1, "Record"}, Text{24, 1, "Play"}, Text{32, 1, "Tracks"},
+          Text{42, 1, "Events"}, Text{52, 1, "Midi"}, Text{60, 1, "Options"}}) {
         put(m.column, 1, u(m.text), p.menu);
         attrs[0][m.column - 1] = p.menuLetter;
     }
@@ -129,7 +137,8 @@ void check_every_cell(const Screen& s, const Palette& p)
         put(65, row, U"  --", p.normal);
         put(72, row, U"   --", p.normal);
     }
-    for (const auto& f : {Text{5, 25, "F1-Help"}, Text{15, 25, "F2-Save"}, Text{25, 25, "F3-Open"}}) {
+    for (const auto& f :
+         {Text{5, 25, "F1-Help"}, Text{15, 25, "F2-Save"}, Text{25, 25, "F3-Open"}}) {
         put(f.column, 25, u(f.text), p.menu);
         attrs[24][f.column - 1] = attrs[24][f.column] = p.menuLetter;
     }
@@ -139,30 +148,29 @@ void check_every_cell(const Screen& s, const Palette& p)
     int wrong = 0;
     for (int row = 1; row <= 25; ++row) {
         for (int column = 1; column <= 80; ++column) {
-            const bool same = s.text(column, row, 1)[0] == chars[row - 1][static_cast<std::size_t>(column - 1)] &&
-                              s.attr(column, row) == attrs[row - 1][column - 1];
-            if (!same && ++wrong <= 10) ADD_FAILURE() << "cell at column " << column << ", row " << row;
+            const bool same =
+                s.text(column, row, 1)[0] == chars[row - 1][static_cast<std::size_t>(column - 1)] &&
+                s.attr(column, row) == attrs[row - 1][column - 1];
+            if (!same && ++wrong <= 10)
+                ADD_FAILURE() << "cell at column " << column << ", row " << row;
         }
     }
     EXPECT_EQ(wrong, 0);
 }
 
-TEST(MainScreen, ColourLayout)
-{
+TEST(MainScreen, ColourLayout) {
     const auto run = run_scenario("sequencer", "at 100 screen\n");
     check_layout(Screen(run, 1), Palette{0x1E, 0x1F, 0x13, 0x70, 0x74});
     check_every_cell(Screen(run, 1), Palette{0x1E, 0x1F, 0x13, 0x70, 0x74});
 }
 
-TEST(MainScreen, MonochromeLayout)
-{
+TEST(MainScreen, MonochromeLayout) {
     const auto run = run_scenario("sequencer", "video mono\nat 100 screen\n");
     check_layout(Screen(run, 1), Palette{0x07, 0x0F, 0x07, 0x07, 0x0F});
     check_every_cell(Screen(run, 1), Palette{0x07, 0x0F, 0x07, 0x07, 0x0F});
 }
 
-TEST(MainScreen, QuitPromptHelpBoxAndTheEnd)
-{
+TEST(MainScreen, QuitPromptHelpBoxAndTheEnd) {
     const auto run = run_scenario("sequencer", R"(at 100 key F1
 at 200 screen
 at 300 key x
@@ -179,8 +187,10 @@ at 900 key Y
     EXPECT_EQ(help.text(5, 12, 1), U"╔");
     EXPECT_EQ(help.text(76, 21, 1), U"╝");
     EXPECT_EQ(help.attr(5, 12), 0x7F);
-    EXPECT_EQ(help.ascii(8, 14, 61), "Press the first letter of each menu item to choose a command.");
-    EXPECT_EQ(help.ascii(8, 15, 65), "Follow the directions given in the status window or pop-up menus.");
+    EXPECT_EQ(help.ascii(8, 14, 61),
+              "Press the first letter of each menu item to choose a command.");
+    EXPECT_EQ(help.ascii(8, 15, 65),
+              "Follow the directions given in the status window or pop-up menus.");
     EXPECT_EQ(help.ascii(8, 17, 55), "Use the plus or minus or bracket keys to change values.");
     EXPECT_EQ(help.ascii(8, 19, 49), "Press <Enter> in the Name column to name a track.");
     EXPECT_EQ(help.attr(8, 14), 0x70);

@@ -14,41 +14,38 @@ using seqtest::Screen;
 using vantor::testing::run_scenario;
 using Bytes = std::vector<int>;
 
-void expect_text(const Screen& s, int column, int row, const std::string& text)
-{
-    EXPECT_EQ(s.ascii(column, row, static_cast<int>(text.size())), text) << "column " << column << " row " << row;
+void expect_text(const Screen& s, int column, int row, const std::string& text) {
+    EXPECT_EQ(s.ascii(column, row, static_cast<int>(text.size())), text)
+        << "column " << column << " row " << row;
 }
 
-int bells(const vantor::testing::ScenarioResult& run)
-{
+int bells(const vantor::testing::ScenarioResult& run) {
     return static_cast<int>(std::count(run.err.begin(), run.err.end(), '\a'));
 }
 
 // Commands after the start-up settings, each followed by the data bytes put after it.
-std::vector<Bytes> commands_after_start(const vantor::testing::ScenarioResult& run, double from)
-{
+std::vector<Bytes> commands_after_start(const vantor::testing::ScenarioResult& run, double from) {
     std::vector<Bytes> out;
     for (const auto& l : seqtest::card_lines(run)) {
         if (l.ms < from) continue;
-        if (l.what == "cmd") out.push_back({l.value});
-        else if (l.what == "put" && !out.empty()) out.back().push_back(l.value);
+        if (l.what == "cmd")
+            out.push_back({l.value});
+        else if (l.what == "put" && !out.empty())
+            out.back().push_back(l.value);
     }
     return out;
 }
 
 // Loads the sample song from SAMPLE.REC (first in the list).
-Steps& load_sample(Steps& s)
-{
-    return s.key("F").key("O").key("Enter");
-}
+Steps& load_sample(Steps& s) { return s.key("F").key("O").key("Enter"); }
 
 // The defaults: tempo 100, 24 clocks a quarter-note beat, 4 beats, benders on.
-const std::vector<Bytes> FULL_SETTINGS = {{0xFF}, {0xE0, 100}, {0xE4, 24}, {0xE6, 4}, {0x87}, {0x30}};
+const std::vector<Bytes> FULL_SETTINGS = {{0xFF},    {0xE0, 100}, {0xE4, 24},
+                                          {0xE6, 4}, {0x87},      {0x30}};
 
 }  // namespace
 
-TEST(TracksMenu, BoxItemsAndHighlights)
-{
+TEST(TracksMenu, BoxItemsAndHighlights) {
     Steps s;
     s.key("T").screen();
     const Screen m(run_scenario("sequencer", s.script()), 1);
@@ -65,8 +62,7 @@ TEST(TracksMenu, BoxItemsAndHighlights)
     EXPECT_EQ(m.attr(38, 6), 0x70);
 }
 
-TEST(TracksMenu, NamingATrack)
-{
+TEST(TracksMenu, NamingATrack) {
     Steps s;
     s.key("Enter").screen().type("Lead Synth").key("Enter").screen();
     s.key("Enter").erase(20).type("Other").key("Esc").screen();  // Esc keeps the old name
@@ -89,12 +85,12 @@ TEST(TracksMenu, NamingATrack)
     expect_text(Screen(run, 5), 8, 14, std::string(20, ' '));
 }
 
-TEST(TracksMenu, CopyRecordBufferToTrack2AfterAnUnsavedTake)
-{
+TEST(TracksMenu, CopyRecordBufferToTrack2AfterAnUnsavedTake) {
     // A take of one note, left unsaved with Esc at the save prompt; track 2 has channel 3 and
     // a transposition of +2 that the copy keeps.
-    std::string script = "at 100 key R\nat 200 key Space\nat 4000 midi 90 3C 40\nat 4500 midi 80 3C 00\n"
-                         "at 5000 key Space\nat 9500 key Esc\n";
+    std::string script =
+        "at 100 key R\nat 200 key Space\nat 4000 midi 90 3C 40\nat 4500 midi 80 3C 00\n"
+        "at 5000 key Space\nat 9500 key Esc\n";
     Steps s;
     s.at = 10000;
     s.key("Down").key("Right Right").key("KP+ KP+ KP+").key("Right").key("KP+ KP+");
@@ -129,19 +125,19 @@ TEST(TracksMenu, CopyRecordBufferToTrack2AfterAnUnsavedTake)
     ASSERT_GE(file.size(), 256u);
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(file[i]); };
     const int length = byte(166) | (byte(167) << 8);
-    EXPECT_EQ(copied.ascii(72, 14, 5), std::string(5 - std::to_string(length).size(), ' ') + std::to_string(length));
+    EXPECT_EQ(copied.ascii(72, 14, 5),
+              std::string(5 - std::to_string(length).size(), ' ') + std::to_string(length));
     const std::string stream = file.substr(177 + 2, static_cast<std::size_t>(length));
     EXPECT_NE(stream.find("\x90\x3C\x40"), std::string::npos);
     EXPECT_EQ(byte(177 + 2 + static_cast<std::size_t>(length) - 1), 0xFC);
     EXPECT_EQ(byte(132 + 2), 2);  // channel 3 kept
 }
 
-TEST(TracksMenu, CopyRefusals)
-{
+TEST(TracksMenu, CopyRefusals) {
     Steps s;
-    s.key("T").key("C").key("0").screen();            // no take: REC refused, box closed
-    s.key("C").key("3").screen();                     // track 3 without data
-    s.key("Esc").key("Down Down").key("Right").key("KP+");  // Status ON gives track 3 data
+    s.key("T").key("C").key("0").screen();                    // no take: REC refused, box closed
+    s.key("C").key("3").screen();                             // track 3 without data
+    s.key("Esc").key("Down Down").key("Right").key("KP+");    // Status ON gives track 3 data
     s.key("T").key("C").key("3").key("3").key("Y").screen();  // onto itself: YES, nothing changes
     const auto run = run_scenario("sequencer", s.script());
     expect_text(Screen(run, 1), 32, 4, "Delete  ");  // the box is gone: the menu shows through
@@ -152,10 +148,10 @@ TEST(TracksMenu, CopyRefusals)
     expect_text(self, 72, 15, "   --");
 }
 
-TEST(TracksMenu, CopyOfRecIsRefusedAfterRecordReadyWasLeftWithEsc)
-{
-    std::string script = "at 100 key R\nat 200 key Space\nat 4000 midi 90 3C 40\nat 4500 midi 80 3C 00\n"
-                         "at 5000 key Space\nat 9500 key Esc\n";
+TEST(TracksMenu, CopyOfRecIsRefusedAfterRecordReadyWasLeftWithEsc) {
+    std::string script =
+        "at 100 key R\nat 200 key Space\nat 4000 midi 90 3C 40\nat 4500 midi 80 3C 00\n"
+        "at 5000 key Space\nat 9500 key Esc\n";
     Steps s;
     s.at = 10000;
     s.key("R").key("Esc").key("T").key("C").key("0").screen();
@@ -165,8 +161,7 @@ TEST(TracksMenu, CopyOfRecIsRefusedAfterRecordReadyWasLeftWithEsc)
     expect_text(refused, 32, 4, "Delete  ");  // the Copy box closed at once
 }
 
-TEST(TracksMenu, DeleteAndZapWithTheirConfirmations)
-{
+TEST(TracksMenu, DeleteAndZapWithTheirConfirmations) {
     const std::string sample = seqfiles::file_image(seqfiles::sample_song());
     Steps s;
     load_sample(s);
@@ -218,8 +213,7 @@ TEST(TracksMenu, DeleteAndZapWithTheirConfirmations)
     expect_text(Screen(run, 10), 32, 4, "Delete");
 }
 
-TEST(TracksMenu, ViewOfATrack)
-{
+TEST(TracksMenu, ViewOfATrack) {
     const std::string sample = seqfiles::file_image(seqfiles::sample_song(40));
     Steps s;
     load_sample(s);
@@ -251,16 +245,15 @@ TEST(TracksMenu, ViewOfATrack)
     EXPECT_EQ(shown.substr(0, expected.size()), expected);
 }
 
-TEST(OptionsMenu, TempoEntries)
-{
+TEST(OptionsMenu, TempoEntries) {
     const struct {
         const char* entry;
         int bell;
         int sent;  // -1: nothing sent
         const char* shown;
     } cases[] = {
-        {"7", 1, -1, "100"}, {"241", 1, -1, "100"}, {"8", 0, 0x08, "  8"}, {"240", 0, 0xF0, "240"},
-        {"1x", 1, -1, "100"}, {"", 0, -1, "100"},
+        {"7", 1, -1, "100"},     {"241", 1, -1, "100"}, {"8", 0, 0x08, "  8"},
+        {"240", 0, 0xF0, "240"}, {"1x", 1, -1, "100"},  {"", 0, -1, "100"},
     };
     for (const auto& c : cases) {
         Steps s;
@@ -286,8 +279,7 @@ TEST(OptionsMenu, TempoEntries)
     }
 }
 
-TEST(OptionsMenu, SignatureEntries)
-{
+TEST(OptionsMenu, SignatureEntries) {
     const struct {
         const char* beats;
         const char* unit;  // nullptr: the beat value is never asked
@@ -310,7 +302,8 @@ TEST(OptionsMenu, SignatureEntries)
         const Screen asked(run, 1);
         ASSERT_TRUE(asked.complete());
         if (c.unit) {
-            expect_text(asked, 35, 7, std::string("Enter beats per measure  (1 - 16) __? ") + c.beats);
+            expect_text(asked, 35, 7,
+                        std::string("Enter beats per measure  (1 - 16) __? ") + c.beats);
             expect_text(asked, 43, 8, "Value of a beat   (2,4,8) __? ");
             EXPECT_EQ(asked.attr(62, 8), 0x74);
         } else {
@@ -322,14 +315,14 @@ TEST(OptionsMenu, SignatureEntries)
     }
 }
 
-TEST(OptionsMenu, MetronomeCycleAndNeighbours)
-{
+TEST(OptionsMenu, MetronomeCycleAndNeighbours) {
     Steps s;
     s.key("O").screen().key("M").screen().key("M").screen().key("M").screen();
     s.key("Left").screen().key("Right").screen().key("Right").screen();
     const auto run = run_scenario("sequencer", s.script());
     const char* modes[] = {"Record  ", "Rec/Play", "OFF     ", "Record  "};
-    for (int i = 0; i < 4; ++i) expect_text(Screen(run, i + 1), 59, 3, std::string("Metronome  ") + modes[i]);
+    for (int i = 0; i < 4; ++i)
+        expect_text(Screen(run, i + 1), 59, 3, std::string("Metronome  ") + modes[i]);
     EXPECT_EQ(Screen(run, 1).text(57, 2, 1), U"┌");
     expect_text(Screen(run, 1), 59, 5, "Signature  4/4 ");
     // Nothing goes to the card for the metronome mode.
@@ -344,8 +337,7 @@ TEST(OptionsMenu, MetronomeCycleAndNeighbours)
     EXPECT_EQ(Screen(run, 7).text(59, 3, 3), U"═══");
 }
 
-TEST(MidiMenu, SwitchesSendTheirCommands)
-{
+TEST(MidiMenu, SwitchesSendTheirCommands) {
     Steps s;
     s.key("M").screen();
     s.key("R").screen().key("R").screen().key("R");  // on (everything again), off, on
@@ -376,8 +368,7 @@ TEST(MidiMenu, SwitchesSendTheirCommands)
     EXPECT_EQ(commands_after_start(run, 150), expected);
 }
 
-TEST(MenuCursor, RowsAreKeptBetweenOpenings)
-{
+TEST(MenuCursor, RowsAreKeptBetweenOpenings) {
     Steps s;
     s.key("T").key("Down").key("Esc").key("T").key("Enter").screen();  // Enter on Delete
     s.key("Esc").key("Q");

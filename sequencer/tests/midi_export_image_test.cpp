@@ -12,24 +12,21 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes export_of(const Song& s)
-{
+Bytes export_of(const Song& s) {
     Bytes buffer(FILE_BUFFER_SIZE);
     const int total = build_smf_image(s, buffer.data(), FILE_BUFFER_SIZE);
     buffer.resize(static_cast<std::size_t>(total));
     return buffer;
 }
 
-void set_stream(Song& s, int t, const Bytes& stream)
-{
+void set_stream(Song& s, int t, const Bytes& stream) {
     std::memcpy(s.trackStream[t], stream.data(), stream.size());
     s.streamLength[t] = static_cast<std::uint16_t>(stream.size());
     s.hasData[t] = 1;
 }
 
 // The events of the first track chunk after the conductor, without its head.
-Bytes first_track_events(const Bytes& file)
-{
+Bytes first_track_events(const Bytes& file) {
     EXPECT_GE(file.size(), 49u);
     EXPECT_EQ(std::memcmp(file.data() + 41, "MTrk", 4), 0);
     const std::size_t length = (std::size_t{file[45]} << 24) | (std::size_t{file[46]} << 16) |
@@ -40,20 +37,17 @@ Bytes first_track_events(const Bytes& file)
 
 }  // namespace
 
-TEST(MidiExportImage, NewSongIsHeaderAndConductorOnly)
-{
+TEST(MidiExportImage, NewSongIsHeaderAndConductorOnly) {
     new_song();
-    const Bytes expected = {0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 1, 0, 1, 0, 0x78,
-                            0x4D, 0x54, 0x72, 0x6B, 0, 0, 0, 0x13,
-                            0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,
-                            0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0,
-                            0x00, 0xFF, 0x2F, 0x00};
+    const Bytes expected = {0x4D, 0x54, 0x68, 0x64, 0,    0,    0,    6,    0,    1,    0,
+                            1,    0,    0x78, 0x4D, 0x54, 0x72, 0x6B, 0,    0,    0,    0x13,
+                            0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08, 0x00, 0xFF, 0x51,
+                            0x03, 0x09, 0x27, 0xC0, 0x00, 0xFF, 0x2F, 0x00};
     EXPECT_EQ(export_of(song), expected);
     EXPECT_EQ(record_bytes(static_cast<int>(expected.size())), 128);
 }
 
-TEST(MidiExportImage, SignatureAndTempoTable)
-{
+TEST(MidiExportImage, SignatureAndTempoTable) {
     struct Case {
         int beats, unit, tempo;
         Bytes signature, tempoBytes;
@@ -61,9 +55,9 @@ TEST(MidiExportImage, SignatureAndTempoTable)
     const Case cases[] = {
         {3, 8, 120, {0x03, 0x03, 0x0C, 0x08}, {0x07, 0xA1, 0x20}},
         {4, 4, 100, {0x04, 0x02, 0x18, 0x08}, {0x09, 0x27, 0xC0}},
-        {2, 2, 8, {0x02, 0x01, 0x30, 0x08}, {0x72, 0x70, 0xE0}},      // 7 500 000
-        {16, 4, 240, {0x10, 0x02, 0x18, 0x08}, {0x03, 0xD0, 0x90}},   // 250 000
-        {7, 8, 233, {0x07, 0x03, 0x0C, 0x08}, {0x03, 0xED, 0xE6}},    // 257 510.7, rounded down
+        {2, 2, 8, {0x02, 0x01, 0x30, 0x08}, {0x72, 0x70, 0xE0}},     // 7 500 000
+        {16, 4, 240, {0x10, 0x02, 0x18, 0x08}, {0x03, 0xD0, 0x90}},  // 250 000
+        {7, 8, 233, {0x07, 0x03, 0x0C, 0x08}, {0x03, 0xED, 0xE6}},   // 257 510.7, rounded down
     };
     for (const Case& c : cases) {
         new_song();
@@ -71,13 +65,13 @@ TEST(MidiExportImage, SignatureAndTempoTable)
         song.beatUnit = static_cast<std::uint8_t>(c.unit);
         song.tempo = static_cast<std::uint8_t>(c.tempo);
         const Bytes file = export_of(song);
-        EXPECT_EQ(Bytes(file.begin() + 26, file.begin() + 30), c.signature) << c.beats << "/" << c.unit;
+        EXPECT_EQ(Bytes(file.begin() + 26, file.begin() + 30), c.signature)
+            << c.beats << "/" << c.unit;
         EXPECT_EQ(Bytes(file.begin() + 34, file.begin() + 37), c.tempoBytes) << c.tempo;
     }
 }
 
-TEST(MidiExportImage, MeasureEndsFoldIntoTheNextDelta)
-{
+TEST(MidiExportImage, MeasureEndsFoldIntoTheNextDelta) {
     struct Case {
         const char* what;
         Bytes stream, events;
@@ -115,8 +109,7 @@ TEST(MidiExportImage, MeasureEndsFoldIntoTheNextDelta)
     }
 }
 
-TEST(MidiExportImage, RestOf20000ClocksIsThreeBytes)
-{
+TEST(MidiExportImage, RestOf20000ClocksIsThreeBytes) {
     new_song();
     Bytes stream(83, MARK_OVERFLOW);
     const Bytes tail = {80, 0x90, 0x3C, 0x40, 0x00, 0xFC};
@@ -126,15 +119,20 @@ TEST(MidiExportImage, RestOf20000ClocksIsThreeBytes)
     EXPECT_EQ(first_track_events(export_of(song)), expected);
 }
 
-TEST(MidiExportImage, VariableLengthQuantities)
-{
+TEST(MidiExportImage, VariableLengthQuantities) {
     const struct {
         std::uint32_t value;
         Bytes bytes;
-    } cases[] = {{0, {0x00}},           {127, {0x7F}},           {128, {0x81, 0x00}},
-                 {740, {0x85, 0x64}},   {16383, {0xFF, 0x7F}},   {16384, {0x81, 0x80, 0x00}},
-                 {20000, {0x81, 0x9C, 0x20}}, {2097151, {0xFF, 0xFF, 0x7F}},
-                 {2097152, {0x81, 0x80, 0x80, 0x00}}, {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}}};
+    } cases[] = {{0, {0x00}},
+                 {127, {0x7F}},
+                 {128, {0x81, 0x00}},
+                 {740, {0x85, 0x64}},
+                 {16383, {0xFF, 0x7F}},
+                 {16384, {0x81, 0x80, 0x00}},
+                 {20000, {0x81, 0x9C, 0x20}},
+                 {2097151, {0xFF, 0xFF, 0x7F}},
+                 {2097152, {0x81, 0x80, 0x80, 0x00}},
+                 {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}}};
     for (const auto& c : cases) {
         std::uint8_t out[4] = {};
         const int n = put_variable_length(c.value, out);
@@ -142,8 +140,7 @@ TEST(MidiExportImage, VariableLengthQuantities)
     }
 }
 
-TEST(MidiExportImage, OnlyTracksWithDataGetChunksInTrackOrder)
-{
+TEST(MidiExportImage, OnlyTracksWithDataGetChunksInTrackOrder) {
     new_song();
     set_stream(song, 4, {0x00, 0x94, 0x40, 0x40, 0x00, 0xFC});
     set_stream(song, 2, {0x00, 0x92, 0x30, 0x40, 0x00, 0xFC});
@@ -167,14 +164,14 @@ TEST(MidiExportImage, OnlyTracksWithDataGetChunksInTrackOrder)
     EXPECT_EQ(file, expected);
 }
 
-TEST(MidiExportImage, ConversionNeverWritesPastTheBuffer)
-{
+TEST(MidiExportImage, ConversionNeverWritesPastTheBuffer) {
     // Four full tracks of one-clock program changes fill most of the buffer; a buffer that is
     // too small for them ends the last chunks early, each still closed.
     new_song();
     for (int t = 1; t <= TRACK_COUNT; ++t) {
         Bytes stream;
-        while (stream.size() + 3 <= STREAM_SIZE - 2) stream.insert(stream.end(), {0xEF, 0xC0, 0x01});
+        while (stream.size() + 3 <= STREAM_SIZE - 2)
+            stream.insert(stream.end(), {0xEF, 0xC0, 0x01});
         stream.insert(stream.end(), {0x00, 0xFC});
         set_stream(song, t, stream);
     }

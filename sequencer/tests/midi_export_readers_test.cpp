@@ -49,40 +49,40 @@ at 28200 key F M Enter
 at 28300 key F S Enter
 )";
 
-std::string run_command(const std::string& command, int* status = nullptr)
-{
+std::string run_command(const std::string& command, int* status = nullptr) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return out;
     std::array<char, 4096> chunk{};
-    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) out.append(chunk.data(), n);
+    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
+        out.append(chunk.data(), n);
     const int result = pclose(pipe);
     if (status) *status = result;
     return out;
 }
 
-std::vector<Event> parse_lines(const std::string& text)
-{
+std::vector<Event> parse_lines(const std::string& text) {
     std::vector<Event> events;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
         Event e;
-        if (words >> std::get<0>(e) >> std::get<1>(e) >> std::get<2>(e) >> std::get<3>(e) >> std::get<4>(e))
+        if (words >> std::get<0>(e) >> std::get<1>(e) >> std::get<2>(e) >> std::get<3>(e) >>
+            std::get<4>(e))
             events.push_back(e);
     }
     return events;
 }
 
 // midicsv's records for channel messages, as status and data bytes.
-std::vector<Event> parse_midicsv(const std::string& text)
-{
+std::vector<Event> parse_midicsv(const std::string& text) {
     const struct {
         const char* name;
         int status;
         int fields;  // data fields after the channel
-    } kinds[] = {{"Note_off_c", 0x80, 2},      {"Note_on_c", 0x90, 2},           {"Poly_aftertouch_c", 0xA0, 2},
-                 {"Control_c", 0xB0, 2},       {"Program_c", 0xC0, 1},           {"Channel_aftertouch_c", 0xD0, 1},
+    } kinds[] = {{"Note_off_c", 0x80, 2},        {"Note_on_c", 0x90, 2},
+                 {"Poly_aftertouch_c", 0xA0, 2}, {"Control_c", 0xB0, 2},
+                 {"Program_c", 0xC0, 1},         {"Channel_aftertouch_c", 0xD0, 1},
                  {"Pitch_bend_c", 0xE0, 1}};
     std::vector<Event> events;
     std::istringstream in(text);
@@ -110,14 +110,14 @@ std::vector<Event> parse_midicsv(const std::string& text)
 }
 
 // What the song file's streams hold, walked item by item.
-std::vector<Event> events_of_song_file(const std::string& file)
-{
+std::vector<Event> events_of_song_file(const std::string& file) {
     std::vector<Event> events;
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(file.at(i)); };
     std::size_t at = SONG_HEADER_SIZE;
     int chunk = 1;
     for (int t = 1; t <= TRACK_COUNT; ++t) {
-        const int length = byte(SONG_OFFSET_STREAM_LENGTH + 2 * t) | (byte(SONG_OFFSET_STREAM_LENGTH + 2 * t + 1) << 8);
+        const int length = byte(SONG_OFFSET_STREAM_LENGTH + 2 * t) |
+                           (byte(SONG_OFFSET_STREAM_LENGTH + 2 * t + 1) << 8);
         const bool hasData = byte(SONG_OFFSET_HAS_DATA + t) != 0;
         const std::size_t start = at;
         at += static_cast<std::size_t>(length);
@@ -147,8 +147,7 @@ std::vector<Event> events_of_song_file(const std::string& file)
 
 }  // namespace
 
-TEST(MidiExportReaders, RecordedSongReadsTheSameEverywhereAndRenders)
-{
+TEST(MidiExportReaders, RecordedSongReadsTheSameEverywhereAndRenders) {
     const auto run = run_scenario("sequencer", RECORDING);
     const fs::path midi = run.dir / "MIDIFILE.MID";
     const std::string songFile = run.file("NEW.REC");
@@ -181,8 +180,8 @@ TEST(MidiExportReaders, RecordedSongReadsTheSameEverywhereAndRenders)
     EXPECT_EQ(parse_lines(smf), expected) << smf;
 
     const fs::path wav = run.dir / "out.wav";
-    const std::string synth = run_command("fluidsynth -ni -F '" + wav.string() + "' " SOUND_FONT " '" +
-                                              midi.string() + "' 2>&1",
+    const std::string synth = run_command("fluidsynth -ni -F '" + wav.string() +
+                                              "' " SOUND_FONT " '" + midi.string() + "' 2>&1",
                                           &status);
     EXPECT_EQ(status, 0) << synth;
     EXPECT_EQ(synth.find("error"), std::string::npos) << synth;

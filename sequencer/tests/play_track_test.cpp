@@ -9,8 +9,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put_track(int t, const Bytes& stream, int measures)
-{
+void put_track(int t, const Bytes& stream, int measures) {
     std::memcpy(song.trackStream[t], stream.data(), stream.size());
     song.streamLength[t] = static_cast<std::uint16_t>(stream.size());
     song.measureCount[t] = static_cast<std::uint16_t>(measures);
@@ -27,8 +26,7 @@ struct Settings {
     bool velocityOn = false;
 };
 
-void apply(int t, const Settings& s)
-{
+void apply(int t, const Settings& s) {
     song.channelizeOn[t] = s.channel >= 0;
     song.channel[t] = static_cast<std::int8_t>(s.channel);
     song.transposeOn[t] = s.transposeOn;
@@ -39,9 +37,13 @@ void apply(int t, const Settings& s)
 
 }  // namespace
 
-TEST(PlayTrack, ItemsWithTheTracksSettingsApplied)
-{
-    struct Case { const char* what; Settings settings; Bytes item; Bytes sent; };
+TEST(PlayTrack, ItemsWithTheTracksSettingsApplied) {
+    struct Case {
+        const char* what;
+        Settings settings;
+        Bytes item;
+        Bytes sent;
+    };
     const Case cases[] = {
         {"unchanged", {}, {0x10, 0x93, 0x3C, 0x40}, {0x10, 0x93, 0x3C, 0x40}},
         {"channelized note on", {9}, {0x10, 0x93, 0x3C, 0x40}, {0x10, 0x99, 0x3C, 0x40}},
@@ -52,20 +54,47 @@ TEST(PlayTrack, ItemsWithTheTracksSettingsApplied)
         {"channelized channel pressure", {3}, {0x00, 0xD7, 0x05}, {0x00, 0xD3, 0x05}},
         {"channelized bend", {1}, {0x00, 0xE5, 0x00, 0x40}, {0x00, 0xE1, 0x00, 0x40}},
         {"transpose up", {-1, 7, true}, {0x00, 0x90, 60, 0x40}, {0x00, 0x90, 67, 0x40}},
-        {"transpose needs its flag", {-1, 7, false}, {0x00, 0x90, 60, 0x40}, {0x00, 0x90, 60, 0x40}},
-        {"transpose below 0 gives 1", {-1, -70, true}, {0x00, 0x90, 60, 0x40}, {0x00, 0x90, 1, 0x40}},
+        {"transpose needs its flag",
+         {-1, 7, false},
+         {0x00, 0x90, 60, 0x40},
+         {0x00, 0x90, 60, 0x40}},
+        {"transpose below 0 gives 1",
+         {-1, -70, true},
+         {0x00, 0x90, 60, 0x40},
+         {0x00, 0x90, 1, 0x40}},
         {"transpose to exactly 0", {-1, -60, true}, {0x00, 0x90, 60, 0x40}, {0x00, 0x90, 0, 0x40}},
-        {"transpose above 127 gives 127", {-1, 70, true}, {0x00, 0x90, 100, 0x40}, {0x00, 0x90, 127, 0x40}},
+        {"transpose above 127 gives 127",
+         {-1, 70, true},
+         {0x00, 0x90, 100, 0x40},
+         {0x00, 0x90, 127, 0x40}},
         {"note 0 without transposition", {}, {0x00, 0x90, 0, 0x40}, {0x00, 0x90, 0, 0x40}},
         {"note off transposed", {-1, 12, true}, {0x00, 0x80, 60, 0x30}, {0x00, 0x80, 72, 0x30}},
         {"pressure transposed", {-1, 12, true}, {0x00, 0xA0, 60, 0x30}, {0x00, 0xA0, 72, 0x30}},
-        {"controller not transposed", {-1, 12, true}, {0x00, 0xB0, 60, 0x30}, {0x00, 0xB0, 60, 0x30}},
+        {"controller not transposed",
+         {-1, 12, true},
+         {0x00, 0xB0, 60, 0x30},
+         {0x00, 0xB0, 60, 0x30}},
         {"velocity up", {-1, 0, false, 10, true}, {0x00, 0x90, 60, 64}, {0x00, 0x90, 60, 74}},
-        {"velocity below 1 gives 1", {-1, 0, false, -100, true}, {0x00, 0x90, 60, 64}, {0x00, 0x90, 60, 1}},
-        {"velocity above 127 gives 127", {-1, 0, false, 96, true}, {0x00, 0x90, 60, 64}, {0x00, 0x90, 60, 127}},
-        {"velocity 0 stays a note off", {-1, 0, false, 96, true}, {0x00, 0x90, 60, 0}, {0x00, 0x90, 60, 0}},
-        {"note off velocity kept", {-1, 0, false, -100, true}, {0x00, 0x80, 60, 64}, {0x00, 0x80, 60, 64}},
-        {"velocity needs its flag", {-1, 0, false, 10, false}, {0x00, 0x90, 60, 64}, {0x00, 0x90, 60, 64}},
+        {"velocity below 1 gives 1",
+         {-1, 0, false, -100, true},
+         {0x00, 0x90, 60, 64},
+         {0x00, 0x90, 60, 1}},
+        {"velocity above 127 gives 127",
+         {-1, 0, false, 96, true},
+         {0x00, 0x90, 60, 64},
+         {0x00, 0x90, 60, 127}},
+        {"velocity 0 stays a note off",
+         {-1, 0, false, 96, true},
+         {0x00, 0x90, 60, 0},
+         {0x00, 0x90, 60, 0}},
+        {"note off velocity kept",
+         {-1, 0, false, -100, true},
+         {0x00, 0x80, 60, 64},
+         {0x00, 0x80, 60, 64}},
+        {"velocity needs its flag",
+         {-1, 0, false, 10, false},
+         {0x00, 0x90, 60, 64},
+         {0x00, 0x90, 60, 64}},
         {"no operation", {}, {0x30, 0xF8}, {0x30, 0xF8}},
         {"overflow", {}, {0xF8}, {0xF8}},
     };
@@ -85,8 +114,7 @@ TEST(PlayTrack, ItemsWithTheTracksSettingsApplied)
 namespace {
 
 // Answers `requests` data requests for track t and returns what was sent, one item a row.
-std::vector<Bytes> answer_requests(int t, int requests)
-{
+std::vector<Bytes> answer_requests(int t, int requests) {
     std::vector<Bytes> items;
     for (int i = 0; i < requests; ++i) {
         FakeCardLink::sent.clear();
@@ -96,27 +124,32 @@ std::vector<Bytes> answer_requests(int t, int requests)
     return items;
 }
 
-const Bytes TWO_MEASURES = {0x00, 0x90, 0x3C, 0x40, 0x78, 0xF9, 0x78, 0x80, 0x3C, 0x00,
-                            0x00, 0xF9, 0x00, 0xFC};
+const Bytes TWO_MEASURES = {0x00, 0x90, 0x3C, 0x40, 0x78, 0xF9, 0x78,
+                            0x80, 0x3C, 0x00, 0x00, 0xF9, 0x00, 0xFC};
 
 }  // namespace
 
-TEST(PlayTrack, DataEndIsSentOnceAndThePositionRestsOnIt)
-{
+TEST(PlayTrack, DataEndIsSentOnceAndThePositionRestsOnIt) {
     FakeCardLink card;
     put_track(3, TWO_MEASURES, 2);
     const auto items = answer_requests(3, 6);
-    const std::vector<Bytes> expected = {
-        {0x00, 0x90, 0x3C, 0x40}, {0x78, 0xF9}, {0x78, 0x80, 0x3C, 0x00}, {0x00, 0xF9}, {0x00, 0xFC}, {}};
+    const std::vector<Bytes> expected = {{0x00, 0x90, 0x3C, 0x40},
+                                         {0x78, 0xF9},
+                                         {0x78, 0x80, 0x3C, 0x00},
+                                         {0x00, 0xF9},
+                                         {0x00, 0xFC},
+                                         {}};
     EXPECT_EQ(items, expected);
     EXPECT_EQ(song.streamPos[3], 14);
     EXPECT_EQ(song.measureNow[3], 3);
     EXPECT_EQ(FakeCardLink::notices, std::vector<std::string>{"Unknown Data Play_Track: 252"});
 }
 
-TEST(PlayTrack, LoopingTrackStartsAgainAfterItsLastMeasure)
-{
-    struct Case { int measureCount; bool loops; };
+TEST(PlayTrack, LoopingTrackStartsAgainAfterItsLastMeasure) {
+    struct Case {
+        int measureCount;
+        bool loops;
+    };
     for (const Case c : {Case{2, true}, Case{0, false}}) {
         FakeCardLink card;
         put_track(1, TWO_MEASURES, c.measureCount);
@@ -135,8 +168,7 @@ TEST(PlayTrack, LoopingTrackStartsAgainAfterItsLastMeasure)
     }
 }
 
-TEST(PlayTrack, MeasureEndsReachTheCardAsNoOperationsWhileRecording)
-{
+TEST(PlayTrack, MeasureEndsReachTheCardAsNoOperationsWhileRecording) {
     FakeCardLink card;
     put_track(4, TWO_MEASURES, 2);
     engine.recordMode = 1;
@@ -147,8 +179,7 @@ TEST(PlayTrack, MeasureEndsReachTheCardAsNoOperationsWhileRecording)
     EXPECT_EQ(song.measureNow[4], 3);  // still counted for the track's own loop rule
 }
 
-TEST(PlayTrack, MalformedItemsAreReported)
-{
+TEST(PlayTrack, MalformedItemsAreReported) {
     FakeCardLink card;
     put_track(1, {0x10, 0xF4, 0xF9, 0x00, 0xFC}, 0);
     play_track(1);
@@ -157,16 +188,17 @@ TEST(PlayTrack, MalformedItemsAreReported)
     EXPECT_EQ(song.streamPos[1], 2);
     play_track(1);
     EXPECT_EQ(FakeCardLink::notices,
-              (std::vector<std::string>{"Unknown Data Play_Leading_Timing_Byte: 244", "Unknown Data Play_Track: 244"}));
+              (std::vector<std::string>{"Unknown Data Play_Leading_Timing_Byte: 244",
+                                        "Unknown Data Play_Track: 244"}));
 }
 
-TEST(CardDispatch, FlagsAndUnknownMessages)
-{
+TEST(CardDispatch, FlagsAndUnknownMessages) {
     FakeCardLink card;
     engine.clockCountdown = 10;
     card_sends({0xFD, 0xFD, 0xFC, 0xFE, 0xF9});
     EXPECT_EQ(engine.clockCountdown, 8);
     EXPECT_EQ(engine.playEnded, 1);
-    EXPECT_EQ(FakeCardLink::notices, (std::vector<std::string>{"Unknown Data Process_MPU_Data: 254",
-                                                               "Unknown Data Process_MPU_Data: 249"}));
+    EXPECT_EQ(FakeCardLink::notices,
+              (std::vector<std::string>{"Unknown Data Process_MPU_Data: 254",
+                                        "Unknown Data Process_MPU_Data: 249"}));
 }

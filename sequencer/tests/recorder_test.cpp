@@ -17,28 +17,44 @@ struct StoreCase {
 
 }  // namespace
 
-TEST(Recorder, StoringRules)
-{
+TEST(Recorder, StoringRules) {
     const StoreCase cases[] = {
         {"note with its status", {0x05, 0x90, 0x3C, 0x40}, {0x05, 0x90, 0x3C, 0x40}, 1, {}},
         {"running status is expanded",
          {0x05, 0x90, 0x3C, 0x40, 0x10, 0x3C, 0x00, 0x00, 0x3E, 0x50},
-         {0x05, 0x90, 0x3C, 0x40, 0x10, 0x90, 0x3C, 0x00, 0x00, 0x90, 0x3E, 0x50}, 1, {}},
-        {"running status of a one-byte message", {0x00, 0xC2, 0x05, 0x20, 0x06},
-         {0x00, 0xC2, 0x05, 0x20, 0xC2, 0x06}, 1, {}},
+         {0x05, 0x90, 0x3C, 0x40, 0x10, 0x90, 0x3C, 0x00, 0x00, 0x90, 0x3E, 0x50},
+         1,
+         {}},
+        {"running status of a one-byte message",
+         {0x00, 0xC2, 0x05, 0x20, 0x06},
+         {0x00, 0xC2, 0x05, 0x20, 0xC2, 0x06},
+         1,
+         {}},
         {"running status after a one-byte message switches back to two",
          {0x00, 0xD0, 0x10, 0x01, 0xB0, 0x07, 0x64, 0x02, 0x08, 0x60},
-         {0x00, 0xD0, 0x10, 0x01, 0xB0, 0x07, 0x64, 0x02, 0xB0, 0x08, 0x60}, 1, {}},
-        {"a 500-clock pause", {0x00, 0x90, 0x3C, 0x40, 0xF8, 0xF8, 0x14, 0x80, 0x3C, 0x00},
-         {0x00, 0x90, 0x3C, 0x40, 0xF8, 0xF8, 0x14, 0x80, 0x3C, 0x00}, 1, {}},
-        {"measure ends count measures", {0x78, 0xF9, 0xF8, 0x00, 0xF9},
-         {0x78, 0xF9, 0xF8, 0x00, 0xF9}, 3, {}},
+         {0x00, 0xD0, 0x10, 0x01, 0xB0, 0x07, 0x64, 0x02, 0xB0, 0x08, 0x60},
+         1,
+         {}},
+        {"a 500-clock pause",
+         {0x00, 0x90, 0x3C, 0x40, 0xF8, 0xF8, 0x14, 0x80, 0x3C, 0x00},
+         {0x00, 0x90, 0x3C, 0x40, 0xF8, 0xF8, 0x14, 0x80, 0x3C, 0x00},
+         1,
+         {}},
+        {"measure ends count measures",
+         {0x78, 0xF9, 0xF8, 0x00, 0xF9},
+         {0x78, 0xF9, 0xF8, 0x00, 0xF9},
+         3,
+         {}},
         {"a stray byte keeps its clocks as a no-operation",
          {0x10, 0x90, 0x3C, 0x40, 0x20, 0xFA, 0x30, 0x80, 0x3C, 0x00},
-         {0x10, 0x90, 0x3C, 0x40, 0x20, 0xF8, 0x30, 0x80, 0x3C, 0x00}, 1,
+         {0x10, 0x90, 0x3C, 0x40, 0x20, 0xF8, 0x30, 0x80, 0x3C, 0x00},
+         1,
          {"Unknown Data Record_Leading_Timing_Byte: 250"}},
-        {"data before any status keeps its clocks", {0x10, 0x3C, 0x20, 0x90, 0x3C, 0x40},
-         {0x10, 0xF8, 0x20, 0x90, 0x3C, 0x40}, 1, {}},
+        {"data before any status keeps its clocks",
+         {0x10, 0x3C, 0x20, 0x90, 0x3C, 0x40},
+         {0x10, 0xF8, 0x20, 0x90, 0x3C, 0x40},
+         1,
+         {}},
     };
     for (const auto& c : cases) {
         FakeCardLink card;
@@ -53,8 +69,7 @@ TEST(Recorder, StoringRules)
     }
 }
 
-TEST(Recorder, DataEndClosesTheTakeWithoutAdvancing)
-{
+TEST(Recorder, DataEndClosesTheTakeWithoutAdvancing) {
     FakeCardLink card;
     card_sends({0x00, 0x90, 0x3C, 0x40, 0x78, 0xF9, 0x78, 0xF9, 0x05, 0xFC});
     EXPECT_EQ(engine.recordEnded, 1);
@@ -66,10 +81,13 @@ TEST(Recorder, DataEndClosesTheTakeWithoutAdvancing)
     EXPECT_EQ(song.streamLength[1], 10);
 }
 
-TEST(Recorder, FullMarkIsTestedOnlyAboveIndex7200)
-{
-    struct Case { int writeIndex; bool full; };
-    for (const Case c : {Case{7199, false}, Case{7200, false}, Case{7201, true}, Case{8000, true}}) {
+TEST(Recorder, FullMarkIsTestedOnlyAboveIndex7200) {
+    struct Case {
+        int writeIndex;
+        bool full;
+    };
+    for (const Case c :
+         {Case{7199, false}, Case{7200, false}, Case{7201, true}, Case{8000, true}}) {
         FakeCardLink card;
         song.streamPos[0] = static_cast<std::uint16_t>(c.writeIndex);
         card_sends({0x00, 0x90, 0x3C, 0x40});  // notes never trigger the test
@@ -79,13 +97,13 @@ TEST(Recorder, FullMarkIsTestedOnlyAboveIndex7200)
         EXPECT_EQ(engine.recordFull, c.full) << c.writeIndex;
         EXPECT_EQ(card.bells(), c.full ? 1 : 0) << c.writeIndex;
         // the mark that finds the buffer full is still stored
-        EXPECT_EQ(stream_bytes(0, c.writeIndex, c.writeIndex + 1), (Bytes{0x10, 0xF9})) << c.writeIndex;
+        EXPECT_EQ(stream_bytes(0, c.writeIndex, c.writeIndex + 1), (Bytes{0x10, 0xF9}))
+            << c.writeIndex;
         EXPECT_EQ(song.measureNow[0], 2) << c.writeIndex;
     }
 }
 
-TEST(Recorder, AMeasurePastTheBufferEndIsCutAndClosedWellFormed)
-{
+TEST(Recorder, AMeasurePastTheBufferEndIsCutAndClosedWellFormed) {
     FakeCardLink card;
     recorder_start_take();
     for (int i = 0; i < STREAM_SIZE; ++i) song.trackStream[1][i] = 0x55;  // the next slot
@@ -113,9 +131,12 @@ TEST(Recorder, AMeasurePastTheBufferEndIsCutAndClosedWellFormed)
     EXPECT_FALSE(recorder_take_cut());
 }
 
-TEST(Recorder, ItemsThatJustFitLeaveRoomForTheDataEnd)
-{
-    struct Case { int writeIndex; Bytes item; bool cut; };
+TEST(Recorder, ItemsThatJustFitLeaveRoomForTheDataEnd) {
+    struct Case {
+        int writeIndex;
+        Bytes item;
+        bool cut;
+    };
     const Case cases[] = {
         {8395, {0x01, 0x90, 0x3C, 0x40}, false},  // 8395-8398 and the close at 8399-8400
         {8396, {0x01, 0x90, 0x3C, 0x40}, true},

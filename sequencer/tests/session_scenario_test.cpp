@@ -34,8 +34,7 @@ at 9200 screen
 )";
 
 // The card data that follows each "get" of a byte; "put" bytes after the last get before them.
-std::vector<Bytes> puts_after_gets(const std::vector<CardLine>& lines, int request, double from)
-{
+std::vector<Bytes> puts_after_gets(const std::vector<CardLine>& lines, int request, double from) {
     std::vector<Bytes> items;
     bool inItem = false;
     for (const auto& l : lines) {
@@ -52,16 +51,14 @@ std::vector<Bytes> puts_after_gets(const std::vector<CardLine>& lines, int reque
     return items;
 }
 
-std::vector<double> times_of(const std::vector<CardLine>& lines, const char* what, int value)
-{
+std::vector<double> times_of(const std::vector<CardLine>& lines, const char* what, int value) {
     std::vector<double> out;
     for (const auto& l : lines)
         if (l.what == what && l.value == value) out.push_back(l.ms);
     return out;
 }
 
-std::vector<std::pair<double, std::string>> clicks(const vantor::testing::ScenarioResult& run)
-{
+std::vector<std::pair<double, std::string>> clicks(const vantor::testing::ScenarioResult& run) {
     std::vector<std::pair<double, std::string>> out;
     std::istringstream in(run.trace("metronome.txt"));
     double ms;
@@ -70,16 +67,15 @@ std::vector<std::pair<double, std::string>> clicks(const vantor::testing::Scenar
     return out;
 }
 
-std::vector<int> commands_from(const std::vector<CardLine>& lines, double from)
-{
+std::vector<int> commands_from(const std::vector<CardLine>& lines, double from) {
     std::vector<int> out;
     for (const auto& l : lines)
         if (l.what == "cmd" && l.ms >= from) out.push_back(l.value);
     return out;
 }
 
-const MidiMessage* find_message(const std::vector<MidiMessage>& messages, const Bytes& bytes, double from = 0)
-{
+const MidiMessage* find_message(const std::vector<MidiMessage>& messages, const Bytes& bytes,
+                                double from = 0) {
     for (const auto& m : messages)
         if (m.ms >= from && m.bytes == bytes) return &m;
     return nullptr;
@@ -87,18 +83,19 @@ const MidiMessage* find_message(const std::vector<MidiMessage>& messages, const 
 
 }  // namespace
 
-TEST(Recording, TakeWithACountDownIn44IsStoredAndSavedToTrack1)
-{
+TEST(Recording, TakeWithACountDownIn44IsStoredAndSavedToTrack1) {
     const std::string script = std::string(ONE_TAKE) + "at 9300 key P\nat 20000 screen\n";
     const auto run = run_scenario("sequencer", script);
     const auto lines = card_lines(run);
 
     // R: active tracks (none yet) and cleared counters; the space bar starts the count-down
     const double recordKey = 100;
-    const std::vector<int> expected = {0xEC, 0xB8, 0x34, 0x95, 0x83, 0x8B, 0x2A, 0x94, 0x8A, 0x15, 0x84};
+    const std::vector<int> expected = {0xEC, 0xB8, 0x34, 0x95, 0x83, 0x8B,
+                                       0x2A, 0x94, 0x8A, 0x15, 0x84};
     const auto cmds = commands_from(lines, recordKey);
     ASSERT_GE(cmds.size(), expected.size());
-    EXPECT_EQ(std::vector<int>(cmds.begin(), cmds.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(std::vector<int>(cmds.begin(), cmds.begin() + static_cast<long>(expected.size())),
+              expected);
 
     // the first clock-to-host message switches the metronome on; nine more and the take starts
     const auto clocks = times_of(lines, "get", 0xFD);
@@ -115,7 +112,8 @@ TEST(Recording, TakeWithACountDownIn44IsStoredAndSavedToTrack1)
     const auto c = clicks(run);
     ASSERT_GE(c.size(), 4u);
     EXPECT_GT(c[0].first, metronomeOn);
-    for (std::size_t i = 1; i < 4; ++i) EXPECT_NEAR(c[i].first - c[i - 1].first, 120 * CLOCK_MS, 0.01);
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_NEAR(c[i].first - c[i - 1].first, 120 * CLOCK_MS, 0.01);
 
     // the take stops at the end of its first measure, not at the space bar
     const double stop = command_time(lines, 0x15);
@@ -125,7 +123,8 @@ TEST(Recording, TakeWithACountDownIn44IsStoredAndSavedToTrack1)
     // the save prompt, then track 1 with one measure of 12 bytes
     const Screen prompt(run, 1);
     ASSERT_TRUE(prompt.complete());
-    const std::string savePrompt = " SAVE RECORDING to which TRACK  (1 - 4) __?       Retake   <Esc>";
+    const std::string savePrompt =
+        " SAVE RECORDING to which TRACK  (1 - 4) __?       Retake   <Esc>";
     EXPECT_EQ(prompt.ascii(7, 23, static_cast<int>(savePrompt.size())), savePrompt);
     EXPECT_EQ(prompt.attr(40, 23), 0x1F);
     EXPECT_EQ(prompt.attr(44, 23), 0x1F);
@@ -146,7 +145,8 @@ TEST(Recording, TakeWithACountDownIn44IsStoredAndSavedToTrack1)
     const double play = command_time(lines, 0x0A);
     ASSERT_GT(play, 0);
     const auto items = puts_after_gets(lines, 0xF0, play);
-    const std::vector<Bytes> stored = {{0xA0, 0x90, 0x3C, 0x40}, {0x64, 0x80, 0x3C, 0x00}, {0xDC, 0xF9}, {0x00, 0xFC}};
+    const std::vector<Bytes> stored = {
+        {0xA0, 0x90, 0x3C, 0x40}, {0x64, 0x80, 0x3C, 0x00}, {0xDC, 0xF9}, {0x00, 0xFC}};
     EXPECT_EQ(items, stored);
     // recorded at 160 clocks into the take, played at 160 clocks after the start
     const auto midi = midi_messages(run);
@@ -159,8 +159,7 @@ TEST(Recording, TakeWithACountDownIn44IsStoredAndSavedToTrack1)
     EXPECT_GT(command_time(lines, 0x05), play + MEASURE_MS);
 }
 
-TEST(Playback, TwoTracksWithChannelTranspositionAndVelocityAtTheirTimes)
-{
+TEST(Playback, TwoTracksWithChannelTranspositionAndVelocityAtTheirTimes) {
     const std::string script = std::string(ONE_TAKE) + R"(at 9300 key R
 at 9400 key Space
 at 13600 midi 90 40 50
@@ -214,8 +213,7 @@ at 30000 screen
     EXPECT_EQ(find_message(messages, {0x90, 0x42, 0x4D}), nullptr);
 }
 
-TEST(Playback, LoopingTrackPauseSustainReleaseAndContinue)
-{
+TEST(Playback, LoopingTrackPauseSustainReleaseAndContinue) {
     const std::string script = std::string(ONE_TAKE) + R"(at 9300 key End
 at 9400 key +
 at 10000 key P
@@ -241,7 +239,8 @@ at 26500 screen
     EXPECT_NEAR(noteOns[0] - play, 160 * CLOCK_MS, 0.1);
     EXPECT_NEAR(noteOns[1] - noteOns[0], MEASURE_MS, 0.1);
     EXPECT_NEAR(noteOns[2] - noteOns[1], MEASURE_MS, 0.1);
-    for (const auto& item : puts_after_gets(lines, 0xF0, play)) EXPECT_NE(item, (Bytes{0x00, 0xFC}));
+    for (const auto& item : puts_after_gets(lines, 0xF0, play))
+        EXPECT_NE(item, (Bytes{0x00, 0xFC}));
 
     // pause: stop, then the sustain pedal released on all 16 channels, 25 ms apart
     const double pause = command_time(lines, 0x05);

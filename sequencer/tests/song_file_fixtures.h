@@ -15,8 +15,7 @@ struct Steps {
     std::string text;
     double at = 200;
 
-    Steps& line(const std::string& statement, double gap = 100)
-    {
+    Steps& line(const std::string& statement, double gap = 100) {
         text += "at " + std::to_string(static_cast<long>(at)) + " " + statement + "\n";
         at += gap;
         return *this;
@@ -24,14 +23,12 @@ struct Steps {
     Steps& key(const std::string& names) { return line("key " + names); }
     Steps& type(const std::string& chars) { return line("type " + chars); }
     Steps& screen() { return line("screen"); }
-    Steps& pause(double ms)
-    {
+    Steps& pause(double ms) {
         at += ms;
         return *this;
     }
     // Empties a line-input field that holds up to `count` characters.
-    Steps& erase(int count)
-    {
+    Steps& erase(int count) {
         std::string keys = "End";
         for (int i = 0; i < count; ++i) keys += " Backspace";
         return key(keys);
@@ -39,16 +36,15 @@ struct Steps {
     std::string script(const std::string& machine = "") const { return machine + text; }
 };
 
-inline std::string file_image(const Song& s)
-{
+inline std::string file_image(const Song& s) {
     static std::uint8_t buffer[FILE_BUFFER_SIZE];
     const int total = build_song_image(s, buffer);
-    return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(record_bytes(total)));
+    return std::string(reinterpret_cast<const char*>(buffer),
+                       static_cast<std::size_t>(record_bytes(total)));
 }
 
 // A stream of about `length` bytes: notes, a measure end every 16 notes, the data end.
-inline void fill_track(Song& s, int t, int length, int seed)
-{
+inline void fill_track(Song& s, int t, int length, int seed) {
     if (length > STREAM_SIZE) length = STREAM_SIZE;
     std::uint8_t* out = s.trackStream[t];
     int i = 0, notes = 0, measures = 0;
@@ -77,8 +73,7 @@ inline void fill_track(Song& s, int t, int length, int seed)
 }
 
 // A song with takes on tracks 1, 2 and 4, names, playback settings and other song settings.
-inline Song& sample_song(int trackBytes = 600)
-{
+inline Song& sample_song(int trackBytes = 600) {
     new_song();
     song.tempo = 132;
     song.beatsPerMeasure = 3;
@@ -101,14 +96,10 @@ inline Song& sample_song(int trackBytes = 600)
     return song;
 }
 
-inline std::string status_line(const seqtest::Screen& s)
-{
-    return s.ascii(7, 23, 69);
-}
+inline std::string status_line(const seqtest::Screen& s) { return s.ascii(7, 23, 69); }
 
 // The text starts the status line and the rest of it is blank.
-inline std::string padded_status(const std::string& text)
-{
+inline std::string padded_status(const std::string& text) {
     return text + std::string(69 - text.size(), ' ');
 }
 

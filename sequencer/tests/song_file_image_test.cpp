@@ -9,8 +9,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> image_of(const Song& s)
-{
+std::vector<std::uint8_t> image_of(const Song& s) {
     std::vector<std::uint8_t> buffer(FILE_BUFFER_SIZE);
     const int total = build_song_image(s, buffer.data());
     buffer.resize(static_cast<std::size_t>(record_bytes(total)));
@@ -18,8 +17,7 @@ std::vector<std::uint8_t> image_of(const Song& s)
 }
 
 // A stream of `length` bytes that keeps the invariants: notes, a measure end, the data end.
-void fill_stream(Song& s, int t, int length, std::uint8_t seed)
-{
+void fill_stream(Song& s, int t, int length, std::uint8_t seed) {
     std::uint8_t* out = s.trackStream[t];
     int i = 0;
     std::uint16_t measures = 0;
@@ -45,16 +43,14 @@ void fill_stream(Song& s, int t, int length, std::uint8_t seed)
     s.hasData[t] = 1;
 }
 
-Song& fresh_song()
-{
+Song& fresh_song() {
     new_song();
     return song;
 }
 
 }  // namespace
 
-TEST(SongFileImage, NewSongIsTwoRecordsByteForByte)
-{
+TEST(SongFileImage, NewSongIsTwoRecordsByteForByte) {
     const std::vector<std::uint8_t> file = image_of(fresh_song());
     ASSERT_EQ(file.size(), 256u);
     std::vector<std::uint8_t> expected(256, 0);
@@ -67,8 +63,7 @@ TEST(SongFileImage, NewSongIsTwoRecordsByteForByte)
     for (int i = 0; i < 256; ++i) EXPECT_EQ(file[i], expected[i]) << "offset " << i;
 }
 
-TEST(SongFileImage, StreamsFollowOneAnotherByTheirLengths)
-{
+TEST(SongFileImage, StreamsFollowOneAnotherByTheirLengths) {
     Song& s = fresh_song();
     fill_stream(s, 3, 500, 7);
     const std::vector<std::uint8_t> file = image_of(s);
@@ -81,15 +76,14 @@ TEST(SongFileImage, StreamsFollowOneAnotherByTheirLengths)
     for (std::size_t i = 683; i < file.size(); ++i) EXPECT_EQ(file[i], 0) << i;
 }
 
-TEST(SongFileImage, LargestSongIs264Records)
-{
+TEST(SongFileImage, LargestSongIs264Records) {
     Song& s = fresh_song();
-    for (int t = 1; t <= TRACK_COUNT; ++t) fill_stream(s, t, STREAM_SIZE, static_cast<std::uint8_t>(t));
+    for (int t = 1; t <= TRACK_COUNT; ++t)
+        fill_stream(s, t, STREAM_SIZE, static_cast<std::uint8_t>(t));
     EXPECT_EQ(image_of(s).size(), 33792u);
 }
 
-TEST(SongFileImage, EveryFieldAndStreamComesBackTheSame)
-{
+TEST(SongFileImage, EveryFieldAndStreamComesBackTheSame) {
     Song& s = fresh_song();
     s.tempo = 173;
     s.beatsPerMeasure = 7;
@@ -147,15 +141,16 @@ TEST(SongFileImage, EveryFieldAndStreamComesBackTheSame)
         EXPECT_EQ(loaded.hasData[t], before.hasData[t]) << t;
     }
     for (int t = 1; t <= TRACK_COUNT; ++t)
-        EXPECT_EQ(std::memcmp(loaded.trackStream[t], before.trackStream[t], before.streamLength[t]), 0) << t;
+        EXPECT_EQ(std::memcmp(loaded.trackStream[t], before.trackStream[t], before.streamLength[t]),
+                  0)
+            << t;
     // The record buffer's take is not in the file: its stream is empty, its fields are kept.
     EXPECT_EQ(loaded.trackStream[0][0], 0x00);
     EXPECT_EQ(loaded.trackStream[0][1], 0xFC);
     EXPECT_EQ(image_of(loaded), file);
 }
 
-TEST(SongFileImage, RefusedFiles)
-{
+TEST(SongFileImage, RefusedFiles) {
     const std::vector<std::uint8_t> good = image_of(fresh_song());
     struct Case {
         const char* what;
@@ -190,8 +185,10 @@ TEST(SongFileImage, RefusedFiles)
         f[167] = 300 >> 8;
         cases.push_back({"streams past the end", f, SONG_IMAGE_STREAMS_CUT});
     }
-    cases.push_back({"cut inside the streams", {good.begin(), good.begin() + 183}, SONG_IMAGE_STREAMS_CUT});
-    cases.push_back({"cut inside the header", {good.begin(), good.begin() + 176}, SONG_IMAGE_SHORT_HEADER});
+    cases.push_back(
+        {"cut inside the streams", {good.begin(), good.begin() + 183}, SONG_IMAGE_STREAMS_CUT});
+    cases.push_back(
+        {"cut inside the header", {good.begin(), good.begin() + 176}, SONG_IMAGE_SHORT_HEADER});
     cases.push_back({"empty", {}, SONG_IMAGE_SHORT_HEADER});
     {
         std::vector<std::uint8_t> f(60000, 0);
@@ -199,7 +196,8 @@ TEST(SongFileImage, RefusedFiles)
         cases.push_back({"60 000 bytes", f, SONG_IMAGE_TOO_LONG});
     }
     for (const Case& c : cases)
-        EXPECT_EQ(check_song_image(c.file.data(), static_cast<int>(c.file.size())), c.why) << c.what;
+        EXPECT_EQ(check_song_image(c.file.data(), static_cast<int>(c.file.size())), c.why)
+            << c.what;
 
     // What stays trusted: the other flags and ranges, and the record buffer's length, which
     // names no stored bytes.

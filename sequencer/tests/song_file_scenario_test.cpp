@@ -23,27 +23,21 @@ using seqtest::Screen;
 using vantor::testing::run_scenario;
 
 // Loads the first file of the list (F, O, Enter).
-Steps& open_first(Steps& s)
-{
-    return s.key("F").key("O").key("Enter");
-}
+Steps& open_first(Steps& s) { return s.key("F").key("O").key("Enter"); }
 
 // F, S and the name typed over the current one.
-Steps& save_as(Steps& s, const std::string& name, int oldLength)
-{
+Steps& save_as(Steps& s, const std::string& name, int oldLength) {
     s.key("F").key("S").erase(oldLength);
     return s.type(name).key("Enter");
 }
 
-int count_command(const vantor::testing::ScenarioResult& run, int command)
-{
+int count_command(const vantor::testing::ScenarioResult& run, int command) {
     int n = 0;
     for (int c : seqtest::commands(seqtest::card_lines(run))) n += c == command;
     return n;
 }
 
-std::string read_host_file(const fs::path& path)
-{
+std::string read_host_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -54,8 +48,7 @@ std::string read_host_file(const fs::path& path)
 
 // The "saved" message is blanked by the main loop's next pass as soon as the menu closes, so
 // the tests see a save by its file.
-TEST(SongFileScenario, NewSongSavesAsTwoRecords)
-{
+TEST(SongFileScenario, NewSongSavesAsTwoRecords) {
     Steps s;
     s.key("F").key("S").key("Enter").screen();
     const auto run = run_scenario("sequencer", s.script());
@@ -67,8 +60,7 @@ TEST(SongFileScenario, NewSongSavesAsTwoRecords)
     EXPECT_EQ(status_line(screen), padded_status(""));
 }
 
-TEST(SongFileScenario, TypedNameIsUpperCaseWithoutBlanksAndNoExtensionIsAdded)
-{
+TEST(SongFileScenario, TypedNameIsUpperCaseWithoutBlanksAndNoExtensionIsAdded) {
     Steps s;
     save_as(s, "my song.rec", 7);
     save_as(s, "plain", 10);
@@ -80,8 +72,7 @@ TEST(SongFileScenario, TypedNameIsUpperCaseWithoutBlanksAndNoExtensionIsAdded)
     EXPECT_EQ(screen.ascii(11, 5, 20), "PLAIN               ");
 }
 
-TEST(SongFileScenario, LoadedSongSavesBackTheSameAndReachesTheCard)
-{
+TEST(SongFileScenario, LoadedSongSavesBackTheSameAndReachesTheCard) {
     const std::string original = seqfiles::file_image(seqfiles::sample_song(2000));
     const std::string trackBytes = std::to_string(song.streamLength[1]);
     Steps s;
@@ -97,17 +88,16 @@ TEST(SongFileScenario, LoadedSongSavesBackTheSameAndReachesTheCard)
     EXPECT_EQ(screen.ascii(73, 7, 4), " 3/8");
     EXPECT_EQ(screen.ascii(8, 13, 5), "Piano");
     EXPECT_EQ(screen.ascii(8, 14, 9), "Bass line");
-    EXPECT_EQ(screen.ascii(41, 14, 2), "10");   // channel 9 shown as 10
+    EXPECT_EQ(screen.ascii(41, 14, 2), "10");  // channel 9 shown as 10
     EXPECT_EQ(screen.ascii(46, 16, 3), "-12");
-    EXPECT_EQ(screen.ascii(34, 15, 2), "--");   // track 3 empty
+    EXPECT_EQ(screen.ascii(34, 15, 2), "--");  // track 3 empty
     EXPECT_EQ(screen.ascii(72, 13, 5), " " + trackBytes);
     // The load resets the card and sends the loaded settings: tempo 132, thru off.
     EXPECT_EQ(count_command(run, 0xFF), 2);
     EXPECT_EQ(count_command(run, 0x88), 1);
 }
 
-TEST(SongFileScenario, OverwriteQuestion)
-{
+TEST(SongFileScenario, OverwriteQuestion) {
     const std::string old = "an older file that must stay as it was";
     new_song();
     const std::string fresh = seqfiles::file_image(song);
@@ -120,15 +110,16 @@ TEST(SongFileScenario, OverwriteQuestion)
         save_as(s, "OLD.REC", 7).screen().key(c.answer).screen();
         const auto run = run_scenario("sequencer", s.script(), {}, {{"OLD.REC", old}});
         EXPECT_EQ(run.file("OLD.REC"), c.replaced ? fresh : old) << c.answer;
-        EXPECT_EQ(status_line(Screen(run, 1)), padded_status("Overwrite existing file (Y/N)? ")) << c.answer;
-        EXPECT_EQ(status_line(Screen(run, 2)), padded_status("")) << c.answer;  // no error either way
+        EXPECT_EQ(status_line(Screen(run, 1)), padded_status("Overwrite existing file (Y/N)? "))
+            << c.answer;
+        EXPECT_EQ(status_line(Screen(run, 2)), padded_status(""))
+            << c.answer;  // no error either way
         // The song's name is the typed one either way.
         EXPECT_EQ(Screen(run, 2).ascii(11, 5, 7), "OLD.REC") << c.answer;
     }
 }
 
-TEST(SongFileScenario, RefusedFilesLeaveTheSongAsItWas)
-{
+TEST(SongFileScenario, RefusedFilesLeaveTheSongAsItWas) {
     const std::string good = seqfiles::file_image(seqfiles::sample_song(900));
     auto with = [&](int offset, std::uint8_t value) {
         std::string f = good;
@@ -157,8 +148,11 @@ TEST(SongFileScenario, RefusedFilesLeaveTheSongAsItWas)
         s.key("F").key("O").key("Down").key("Enter").pause(500).screen().pause(2500);
         s.screen();
         save_as(s, "C.REC", 5);
-        const auto run = run_scenario("sequencer", s.script(), {}, {{"A.REC", good}, {"B.REC", c.file}});
-        EXPECT_EQ(status_line(Screen(run, 1)), padded_status("Disk Read Error - Data Not Loaded...")) << c.what;
+        const auto run =
+            run_scenario("sequencer", s.script(), {}, {{"A.REC", good}, {"B.REC", c.file}});
+        EXPECT_EQ(status_line(Screen(run, 1)),
+                  padded_status("Disk Read Error - Data Not Loaded..."))
+            << c.what;
         EXPECT_EQ(Screen(run, 2).ascii(11, 5, 6), "A.REC ") << c.what;
         EXPECT_EQ(Screen(run, 2).ascii(8, 13, 5), "Piano") << c.what;
         EXPECT_EQ(run.file("C.REC"), good) << c.what;
@@ -173,33 +167,28 @@ namespace {
 struct OutsideFolder {
     fs::path path;
     bool immutable = false;
-    OutsideFolder()
-    {
+    OutsideFolder() {
         std::string pattern = (fs::temp_directory_path() / "seqfiles-XXXXXX").string();
         path = mkdtemp(pattern.data());
     }
-    ~OutsideFolder()
-    {
+    ~OutsideFolder() {
         if (immutable) std::system(("chattr -i '" + path.string() + "' 2>/dev/null").c_str());
         fs::permissions(path, fs::perms::owner_all);
         std::error_code ec;
         fs::remove_all(path, ec);
     }
-    void write(const std::string& name, const std::string& content) const
-    {
+    void write(const std::string& name, const std::string& content) const {
         std::ofstream(path / name, std::ios::binary) << content;
     }
     // True when writing into the folder is refused from now on.
-    bool make_unwritable()
-    {
+    bool make_unwritable() {
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec);
         if (probe_refused()) return true;
         // Permissions do not stop the superuser; an immutable folder does.
         immutable = std::system(("chattr +i '" + path.string() + "' 2>/dev/null").c_str()) == 0;
         return immutable && probe_refused();
     }
-    bool probe_refused() const
-    {
+    bool probe_refused() const {
         const fs::path probe = path / "probe";
         std::ofstream out(probe);
         const bool refused = !out;
@@ -215,16 +204,14 @@ struct OutsideFolder {
 struct FileSizeLimit {
     rlimit before{};
     void (*handler)(int) = nullptr;
-    explicit FileSizeLimit(rlim_t bytes)
-    {
+    explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &before);
         handler = signal(SIGXFSZ, SIG_IGN);
         rlimit limit = before;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit()
-    {
+    ~FileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &before);
         signal(SIGXFSZ, handler);
     }
@@ -232,8 +219,7 @@ struct FileSizeLimit {
 
 }  // namespace
 
-TEST(SongFileScenario, SaveIntoAnUnwritableFolderKeepsTheOldFile)
-{
+TEST(SongFileScenario, SaveIntoAnUnwritableFolderKeepsTheOldFile) {
     OutsideFolder folder;
     const std::string old = "the file to keep";
     folder.write("OLD.REC", old);
@@ -242,7 +228,8 @@ TEST(SongFileScenario, SaveIntoAnUnwritableFolderKeepsTheOldFile)
     s.key("F").key("P").erase(38).type("D:").key("Enter").key("Esc");
     save_as(s, "OLD.REC", 7).key("Y").screen().pause(2500);
     save_as(s, "NEW2.REC", 7).pause(100).screen();
-    const auto run = run_scenario("sequencer", "drive D " + folder.path.string() + "\n" + s.script());
+    const auto run =
+        run_scenario("sequencer", "drive D " + folder.path.string() + "\n" + s.script());
     EXPECT_EQ(status_line(Screen(run, 1)), padded_status("Disk Write Error - Data Not Saved..."));
     EXPECT_EQ(status_line(Screen(run, 2)), padded_status("Disk Write Error - Data Not Saved..."));
     EXPECT_EQ(read_host_file(folder.path / "OLD.REC"), old);
@@ -250,14 +237,16 @@ TEST(SongFileScenario, SaveIntoAnUnwritableFolderKeepsTheOldFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator{}), 1);
 }
 
-TEST(SongFileScenario, SaveThatRunsOutOfSpaceKeepsTheOldFile)
-{
+TEST(SongFileScenario, SaveThatRunsOutOfSpaceKeepsTheOldFile) {
     // The big song comes from drive C (outside the run's folder, written before the limit);
     // saving it over OLD.REC runs into the limit half way.
     OutsideFolder folder;
     const std::string big = seqfiles::file_image(seqfiles::sample_song(STREAM_SIZE));
     ASSERT_GT(big.size(), 20000u);
-    const std::string old = seqfiles::file_image([] () -> Song& { new_song(); return song; }());
+    const std::string old = seqfiles::file_image([]() -> Song& {
+        new_song();
+        return song;
+    }());
     folder.write("BIG.REC", big);
     folder.write("OLD.REC", old);
     Steps s;

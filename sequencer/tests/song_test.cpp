@@ -5,8 +5,7 @@
 #include "fake_card_link.h"
 #include "song.h"
 
-TEST(SongMemory, NewSongIsFourEmptyTracksAndTheDefaultSettings)
-{
+TEST(SongMemory, NewSongIsFourEmptyTracksAndTheDefaultSettings) {
     FakeCardLink card;
     song.tempo = 180;
     song.midiSync = 1;
@@ -38,8 +37,7 @@ TEST(SongMemory, NewSongIsFourEmptyTracksAndTheDefaultSettings)
     EXPECT_STREQ(song.songFileName, "NEW.REC");
 }
 
-TEST(SongMemory, ClearSlotKeepsTheBytesAfterTheDataEndAndThePositions)
-{
+TEST(SongMemory, ClearSlotKeepsTheBytesAfterTheDataEndAndThePositions) {
     FakeCardLink card;
     for (int i = 0; i < 10; ++i) song.trackStream[3][i] = static_cast<std::uint8_t>(0x20 + i);
     std::strcpy(song.trackName[3], "Bass");
@@ -68,8 +66,7 @@ TEST(SongMemory, ClearSlotKeepsTheBytesAfterTheDataEndAndThePositions)
     EXPECT_EQ(song.measureNow[3], 3);
 }
 
-TEST(SongMemory, SavingATakeKeepsTheTracksNameAndPlaybackSettings)
-{
+TEST(SongMemory, SavingATakeKeepsTheTracksNameAndPlaybackSettings) {
     FakeCardLink card;
     const std::uint8_t take[] = {0x00, 0x90, 0x3C, 0x40, 0x78, 0xF9, 0x00, 0xFC};
     std::memcpy(song.trackStream[0], take, sizeof take);
@@ -89,18 +86,27 @@ TEST(SongMemory, SavingATakeKeepsTheTracksNameAndPlaybackSettings)
     EXPECT_EQ(active_track_mask(), 0x02);
 }
 
-TEST(SongMemory, ItemLengthsWhenWalkingAStream)
-{
-    struct Case { std::vector<std::uint8_t> bytes; int length; };
+TEST(SongMemory, ItemLengthsWhenWalkingAStream) {
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        int length;
+    };
     const Case cases[] = {
-        {{0xF8}, 1},          {{0x10, 0x90, 0x3C, 0x40}, 4}, {{0x10, 0xE3, 0x00, 0x40}, 4},
-        {{0x10, 0xC1, 0x05}, 3}, {{0x10, 0xD1, 0x05}, 3},     {{0x10, 0xF9}, 2},
-        {{0x10, 0xF8}, 2},    {{0x10, 0xFC}, 0},             {{0xF9}, 0},
+        {{0xF8}, 1},
+        {{0x10, 0x90, 0x3C, 0x40}, 4},
+        {{0x10, 0xE3, 0x00, 0x40}, 4},
+        {{0x10, 0xC1, 0x05}, 3},
+        {{0x10, 0xD1, 0x05}, 3},
+        {{0x10, 0xF9}, 2},
+        {{0x10, 0xF8}, 2},
+        {{0x10, 0xFC}, 0},
+        {{0xF9}, 0},
         {{0x10, 0x3C}, 0},
     };
     for (const auto& c : cases) {
         std::uint8_t stream[8] = {};
         std::memcpy(stream, c.bytes.data(), c.bytes.size());
-        EXPECT_EQ(stream_item_length(stream, 1), c.length) << int(c.bytes[0]) << " " << int(c.bytes.back());
+        EXPECT_EQ(stream_item_length(stream, 1), c.length)
+            << int(c.bytes[0]) << " " << int(c.bytes.back());
     }
 }

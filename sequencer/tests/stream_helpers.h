@@ -7,8 +7,7 @@
 #include "song.h"
 
 // The card hands these bytes to the host one interrupt after another.
-inline void card_sends(const std::vector<std::uint8_t>& bytes)
-{
+inline void card_sends(const std::vector<std::uint8_t>& bytes) {
     FakeCardLink::incoming.insert(FakeCardLink::incoming.end(), bytes.begin(), bytes.end());
     while (!FakeCardLink::incoming.empty()) {
         const std::uint8_t b = FakeCardLink::incoming.front();
@@ -17,14 +16,12 @@ inline void card_sends(const std::vector<std::uint8_t>& bytes)
     }
 }
 
-inline std::vector<std::uint8_t> stream_bytes(int slot, int from, int to)
-{
+inline std::vector<std::uint8_t> stream_bytes(int slot, int from, int to) {
     return {song.trackStream[slot] + from - 1, song.trackStream[slot] + to};
 }
 
 // Walks the items from index 1; the index of the closing 0xFC, or 0 when the walk breaks.
-inline int walk_to_data_end(int slot)
-{
+inline int walk_to_data_end(int slot) {
     int i = 1;
     while (i < STREAM_SIZE) {
         const std::uint8_t* s = song.trackStream[slot];

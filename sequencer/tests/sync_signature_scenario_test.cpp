@@ -16,27 +16,25 @@ using namespace seqtest;
 using vantor::testing::run_scenario;
 using Bytes = std::vector<int>;
 
-constexpr double CLOCK_MS = 5.0;       // tempo 100, 120 clocks per quarter
+constexpr double CLOCK_MS = 5.0;        // tempo 100, 120 clocks per quarter
 constexpr double MIDI_CLOCK_MS = 25.0;  // 24 MIDI clocks per quarter at 100 beats per minute
 
-std::vector<double> times_of(const std::vector<CardLine>& lines, const char* what, int value, double from = 0)
-{
+std::vector<double> times_of(const std::vector<CardLine>& lines, const char* what, int value,
+                             double from = 0) {
     std::vector<double> out;
     for (const auto& l : lines)
         if (l.ms >= from && l.what == what && l.value == value) out.push_back(l.ms);
     return out;
 }
 
-std::vector<int> commands_between(const std::vector<CardLine>& lines, double from, double to)
-{
+std::vector<int> commands_between(const std::vector<CardLine>& lines, double from, double to) {
     std::vector<int> out;
     for (const auto& l : lines)
         if (l.what == "cmd" && l.ms >= from && l.ms < to) out.push_back(l.value);
     return out;
 }
 
-std::vector<double> click_times(const vantor::testing::ScenarioResult& run)
-{
+std::vector<double> click_times(const vantor::testing::ScenarioResult& run) {
     std::vector<double> out;
     std::istringstream in(run.trace("metronome.txt"));
     double ms;
@@ -45,24 +43,21 @@ std::vector<double> click_times(const vantor::testing::ScenarioResult& run)
     return out;
 }
 
-std::string at(double ms, const std::string& what)
-{
+std::string at(double ms, const std::string& what) {
     char time[32];
     std::snprintf(time, sizeof time, "at %.3f ", ms);
     return time + what + "\n";
 }
 
 // MIDI Start at `start`, then `count` clocks 25 ms apart.
-std::string midi_clocks(double start, int count)
-{
+std::string midi_clocks(double start, int count) {
     std::string s = at(start, "midi FA");
     for (int i = 1; i <= count; ++i) s += at(start + MIDI_CLOCK_MS * i, "midi F8");
     return s;
 }
 
 // Scripts need their timed statements in time order.
-std::string sorted(const std::string& script)
-{
+std::string sorted(const std::string& script) {
     std::istringstream in(script);
     std::vector<std::pair<double, std::string>> timed;
     std::string machine;
@@ -72,15 +67,15 @@ std::string sorted(const std::string& script)
         else
             machine += line + "\n";
     }
-    std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& t : timed) machine += t.second + "\n";
     return machine;
 }
 
 }  // namespace
 
-TEST(Signature, TakeIn38CountsDownOneMeasureOfEighths)
-{
+TEST(Signature, TakeIn38CountsDownOneMeasureOfEighths) {
     const auto run = run_scenario("sequencer", R"(at 100 key O
 at 150 key S
 at 200 type 3
@@ -129,8 +124,7 @@ at 6200 screen
     EXPECT_EQ(saved.ascii(65, 13, 4), "   2");
 }
 
-TEST(Signature, MetronomeOffForRecordingIsNotSwitchedOn)
-{
+TEST(Signature, MetronomeOffForRecordingIsNotSwitchedOn) {
     // Options, Metronome twice: "Record  " -> "Rec/Play" -> "OFF     "
     const auto run = run_scenario("sequencer", R"(at 100 key O
 at 150 key M
@@ -150,9 +144,9 @@ at 7000 key Esc
     EXPECT_TRUE(click_times(run).empty());
 }
 
-TEST(MidiSync, TakeStartedAndClockedByTheOutsideDevice)
-{
-    std::string script = "at 100 key M\nat 150 key S\nat 200 key Esc\nat 300 key R\nat 400 key Space\nat 500 screen\n";
+TEST(MidiSync, TakeStartedAndClockedByTheOutsideDevice) {
+    std::string script = "at 100 key M\nat 150 key S\nat 200 key Esc\nat 300 key R\nat 400 key "
+                         "Space\nat 500 screen\n";
     script += midi_clocks(1000, 240);
     // a note on the 31st clock, its end on the 51st, the space bar after the 150th
     script += at(1000 + 30 * MIDI_CLOCK_MS + 1, "midi 90 3C 40");
@@ -190,8 +184,7 @@ TEST(MidiSync, TakeStartedAndClockedByTheOutsideDevice)
     EXPECT_EQ(saved.ascii(65, 13, 4), "   1");  // one whole measure of 96 MIDI clocks passed
 }
 
-TEST(MidiSync, PlaybackStartsOnMidiStartAndTheSpaceBarEndsIt)
-{
+TEST(MidiSync, PlaybackStartsOnMidiStartAndTheSpaceBarEndsIt) {
     // a take on the internal clock first, then Sync on and play
     std::string script = R"(at 100 key R
 at 200 key Space

@@ -13,15 +13,11 @@ using namespace seqtest;
 using vantor::testing::run_scenario;
 
 // The eight columns of track row t from column 34 to 76.
-std::string row_fields(const Screen& s, int t)
-{
-    return s.ascii(34, 12 + t, 43);
-}
+std::string row_fields(const Screen& s, int t) { return s.ascii(34, 12 + t, 43); }
 
 }  // namespace
 
-TEST(TableKeys, ValueKeysRunThroughTheirRangesAndStopAtTheEnds)
-{
+TEST(TableKeys, ValueKeysRunThroughTheirRangesAndStopAtTheEnds) {
     const auto run = run_scenario("sequencer", R"(at 100 key Right
 at 110 key +
 at 120 key Right
@@ -108,8 +104,7 @@ at 2900 screen
     EXPECT_EQ(row_fields(last, 1), "ON     16   -49   -96     --     --      --");
 }
 
-TEST(TableKeys, KeyColumnStopsAtPlusSixty)
-{
+TEST(TableKeys, KeyColumnStopsAtPlusSixty) {
     std::string script = "at 100 key Right\nat 110 key Right\nat 120 key Right\n";
     for (int i = 0; i < 6; ++i) script += "at " + std::to_string(200 + 100 * i) + " key ]\n";
     script += "at 900 screen\n";
@@ -117,8 +112,7 @@ TEST(TableKeys, KeyColumnStopsAtPlusSixty)
     EXPECT_EQ(row_fields(Screen(run, 1), 1), "--     --   +60    --     --     --      --");
 }
 
-TEST(TableKeys, StatusOnAnEmptyTrackPlaysItsEmptyStreamAndEndsAtOnce)
-{
+TEST(TableKeys, StatusOnAnEmptyTrackPlaysItsEmptyStreamAndEndsAtOnce) {
     const auto run = run_scenario("sequencer", R"(at 100 key Right
 at 110 key +
 at 200 screen
@@ -141,8 +135,7 @@ at 1000 screen
     EXPECT_EQ(Screen(run, 2).ascii(32, 7, 4), "   1");
 }
 
-TEST(TableKeys, DelPushesTheTracksMenusDeleteForTheCursorRow)
-{
+TEST(TableKeys, DelPushesTheTracksMenusDeleteForTheCursorRow) {
     // track 3 gets a channel, then Del on row 3 and Y clears it
     const auto run = run_scenario("sequencer", R"(at 100 key PgDn
 at 110 key Up

@@ -15,22 +15,20 @@ using namespace seqtest;
 using vantor::testing::run_scenario;
 using Bytes = std::vector<int>;
 
-std::vector<int> commands_between(const std::vector<CardLine>& lines, double from, double to)
-{
+std::vector<int> commands_between(const std::vector<CardLine>& lines, double from, double to) {
     std::vector<int> out;
     for (const auto& l : lines)
         if (l.what == "cmd" && l.ms >= from && l.ms < to) out.push_back(l.value);
     return out;
 }
 
-void expect_text(const Screen& s, int column, int row, const std::string& text)
-{
-    EXPECT_EQ(s.ascii(column, row, static_cast<int>(text.size())), text) << "row " << row << " column " << column;
+void expect_text(const Screen& s, int column, int row, const std::string& text) {
+    EXPECT_EQ(s.ascii(column, row, static_cast<int>(text.size())), text)
+        << "row " << row << " column " << column;
 }
 
 // `pairs` note numbers with velocity 0 after one note-on, as one burst of running status.
-std::string running_status_burst(double at, int pairs)
-{
+std::string running_status_burst(double at, int pairs) {
     std::ostringstream s;
     s << "at " << at << " midi 90 3C 40";
     for (int i = 0; i < pairs; ++i) s << " 3C 00";
@@ -40,9 +38,11 @@ std::string running_status_burst(double at, int pairs)
 
 }  // namespace
 
-TEST(Take, EscAtRecordReadyLeavesWithNothingRecordedAndNoStop)
-{
-    struct Case { const char* machine; int normal, highlight; };
+TEST(Take, EscAtRecordReadyLeavesWithNothingRecordedAndNoStop) {
+    struct Case {
+        const char* machine;
+        int normal, highlight;
+    };
     for (const Case c : {Case{"", 0x1E, 0x1F}, Case{"video mono\n", 0x07, 0x0F}}) {
         const auto run = run_scenario("sequencer", std::string(c.machine) + R"(at 100 key R
 at 150 screen
@@ -66,8 +66,7 @@ at 300 screen
     }
 }
 
-TEST(Take, ReplaceAndRetakeAtTheSavePrompt)
-{
+TEST(Take, ReplaceAndRetakeAtTheSavePrompt) {
     const auto run = run_scenario("sequencer", R"(at 100 key R
 at 200 key Space
 at 4000 midi 90 3C 40
@@ -94,7 +93,8 @@ at 30200 screen
 )");
     const Screen replace(run, 1);
     ASSERT_TRUE(replace.complete());
-    expect_text(replace, 7, 23, " SAVE RECORDING to which TRACK  (1 - 4) __? 1  ");  // the digit at column 51
+    expect_text(replace, 7, 23,
+                " SAVE RECORDING to which TRACK  (1 - 4) __? 1  ");  // the digit at column 51
     expect_text(replace, 54, 23, "REPLACE TRACK?  (Y/N)");
     EXPECT_EQ(replace.attr(71, 23), 0x1F);
     EXPECT_EQ(replace.attr(72, 23), 0x1E);
@@ -122,8 +122,7 @@ at 30200 screen
     expect_text(saved, 65, 14, "  --      --");
 }
 
-TEST(Take, FullBufferStopsAtTheMeasureEndAndSaysSo)
-{
+TEST(Take, FullBufferStopsAtTheMeasureEndAndSaysSo) {
     // about 7600 bytes in the first measure: over the full mark when its end comes
     std::string script = "at 100 key R\nat 200 key Space\n";
     script += running_status_burst(3300, 1900);
@@ -152,12 +151,12 @@ TEST(Take, FullBufferStopsAtTheMeasureEndAndSaysSo)
     EXPECT_LE(bytes, 8400);
 }
 
-TEST(Take, MeasurePastTheBufferEndIsCutWellFormed)
-{
+TEST(Take, MeasurePastTheBufferEndIsCutWellFormed) {
     // about 9200 bytes in the first measure: more than the buffer holds
     std::string script = "at 100 key R\nat 200 key Space\n";
     script += running_status_burst(3300, 2300);
-    script += "at 7000 screen\nat 7100 key Esc\nat 7300 key 1\nat 7400 screen\nat 7500 key P\nat 12000 screen\n";
+    script += "at 7000 screen\nat 7100 key Esc\nat 7300 key 1\nat 7400 screen\nat 7500 key P\nat "
+              "12000 screen\n";
     const auto run = run_scenario("sequencer", script);
     const auto lines = card_lines(run);
     const double start = command_time(lines, 0x2A);
@@ -192,7 +191,8 @@ TEST(Take, MeasurePastTheBufferEndIsCutWellFormed)
     for (const auto& item : items) {
         handed += static_cast<int>(item.size());
         if (item.size() == 2 && item[1] == 0xFC) ++dataEnds;
-        const bool wellFormed = item == Bytes{0xF8} || (item.size() == 4 && item[1] >= 0x80 && item[1] <= 0xEF) ||
+        const bool wellFormed = item == Bytes{0xF8} ||
+                                (item.size() == 4 && item[1] >= 0x80 && item[1] <= 0xEF) ||
                                 (item.size() == 2 && item[1] == 0xFC);
         EXPECT_TRUE(wellFormed) << item.size();
     }
@@ -201,27 +201,34 @@ TEST(Take, MeasurePastTheBufferEndIsCutWellFormed)
     EXPECT_EQ(items.back(), (Bytes{0x00, 0xFC}));
 }
 
-TEST(Take, NoCardAnsweringEndsTheProgramWithOneLine)
-{
-    struct Case { const char* what; const char* machine; };
+TEST(Take, NoCardAnsweringEndsTheProgramWithOneLine) {
+    struct Case {
+        const char* what;
+        const char* machine;
+    };
     const Case cases[] = {
         {"no card at 330", "card 300 irq 5 version 15 revision 10\n"},
         {"a card that never acknowledges", "card 330 mute\n"},
     };
     for (const auto& c : cases) {
-        const auto run = run_scenario("sequencer", std::string(c.machine) + "at 5000 key Esc\nat 5100 key Y\n", {}, {}, 30);
+        const auto run = run_scenario(
+            "sequencer", std::string(c.machine) + "at 5000 key Esc\nat 5100 key Y\n", {}, {}, 30);
         EXPECT_EQ(run.exitStatus, 1) << c.what;
-        EXPECT_NE(run.err.find("sequencer: no MPU-401 card answers at MPU_Base_Address=330h, MPU_IRQ_Number=2\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.err.find(
+                "sequencer: no MPU-401 card answers at MPU_Base_Address=330h, MPU_IRQ_Number=2\n"),
+            std::string::npos)
             << c.what << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << c.what;
     }
 }
 
-TEST(Take, SameTakeOnAnXtAndWithAnotherDeviceOnTheLine)
-{
-    struct Case { const char* what; const char* machine; };
+TEST(Take, SameTakeOnAnXtAndWithAnotherDeviceOnTheLine) {
+    struct Case {
+        const char* what;
+        const char* machine;
+    };
     const Case cases[] = {
         {"an AT: the card's line 2 arrives as IRQ 9", ""},
         {"an XT with one controller", "pic single\n"},
@@ -241,6 +248,7 @@ at 9200 screen
         expect_text(saved, 34, 13, "ON");
         EXPECT_EQ(saved.ascii(65, 13, 12), "   1      12") << c.what;
         for (int row = 1; row <= 25; ++row)
-            EXPECT_EQ(saved.ascii(1, row, 80).find("Unknown"), std::string::npos) << c.what << " row " << row;
+            EXPECT_EQ(saved.ascii(1, row, 80).find("Unknown"), std::string::npos)
+                << c.what << " row " << row;
     }
 }

@@ -51,7 +51,8 @@ void put_text(int row, int column, const char* text, std::uint8_t attribute) {
 }
 
 void clear_row(int row, std::uint8_t attribute) {
-    for (int c = 0; c < SCREEN_COLUMNS; ++c) screen[row * SCREEN_COLUMNS + c] = static_cast<std::uint16_t>(attribute << 8 | ' ');
+    for (int c = 0; c < SCREEN_COLUMNS; ++c)
+        screen[row * SCREEN_COLUMNS + c] = static_cast<std::uint16_t>(attribute << 8 | ' ');
 }
 
 void draw_frame() {
@@ -96,7 +97,8 @@ void show_key(std::uint16_t key) {
     std::snprintf(line, sizeof line, "Key: %04X  char:    keys: %u", key, keyCount);
     put_text(3, 2, line, TEXT_ATTR);
     // The character itself, as the adapter draws it (extended keys have none).
-    screen[3 * SCREEN_COLUMNS + 19] = static_cast<std::uint16_t>(TEXT_ATTR << 8 | (character ? character : ' '));
+    screen[3 * SCREEN_COLUMNS + 19] =
+        static_cast<std::uint16_t>(TEXT_ATTR << 8 | (character ? character : ' '));
 
     char list[64] = "History:";
     for (int i = 0; i < historyLength; ++i) {
@@ -164,7 +166,9 @@ int dos_main(int argc, char* argv[]) {
     screen = video_memory(bios_video_mode() == 7 ? 0xB000 : 0xB800);
     for (int r = 0; r < SCREEN_ROWS; ++r) clear_row(r, TEXT_ATTR);
     clear_row(0, TITLE_ATTR);
-    put_text(0, 1, poll ? "VANTOR probe (poll): press keys, Esc ends" : "VANTOR probe: press keys, Esc ends",
+    put_text(0, 1,
+             poll ? "VANTOR probe (poll): press keys, Esc ends"
+                  : "VANTOR probe: press keys, Esc ends",
              TITLE_ATTR);
     put_text(1, 1, "starting", BLINK_ATTR);
     draw_frame();

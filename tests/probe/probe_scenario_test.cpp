@@ -50,7 +50,8 @@ TEST_P(ProbeModes, KeysInterruptsDelayAndScreen) {
     EXPECT_NE(second[1].find("ready"), std::string::npos);
 
     EXPECT_NE(second[3].find("Key: 5300"), std::string::npos) << second[3];
-    EXPECT_NE(second[4].find("History: 1E61 3B00 4800 4E2B 2D00 5300"), std::string::npos) << second[4];
+    EXPECT_NE(second[4].find("History: 1E61 3B00 4800 4E2B 2D00 5300"), std::string::npos)
+        << second[4];
     // The frame in code page 437 double lines comes out as UTF-8.
     EXPECT_EQ(second[2].substr(0, 6), "\u2554\u2550");
     // The other device's line kept interrupting, and the handler ended each one: ten
@@ -68,15 +69,15 @@ INSTANTIATE_TEST_SUITE_P(Probe, ProbeModes, ::testing::Values("block", "poll"));
 
 TEST(Probe, KeysBeyondTheBufferWaitTheirTurn) {
     // Twenty keys at once: the BIOS buffer holds 15, the rest come as the probe takes keys.
-    const auto run = run_scenario("vantor_probe",
-                                  "at 150 type abcdefghijklmnopqrst\n"
-                                  "at 400 screen\n"
-                                  "at 450 key Esc\n");
+    const auto run = run_scenario("vantor_probe", "at 150 type abcdefghijklmnopqrst\n"
+                                                  "at 400 screen\n"
+                                                  "at 450 key Esc\n");
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const auto screen = lines_of(run.screen(1));
     ASSERT_EQ(screen.size(), 25u);
     EXPECT_NE(screen[3].find("keys: 20"), std::string::npos) << screen[3];
-    EXPECT_NE(screen[4].find("History: 326D 316E 186F 1970 1071 1372 1F73 1474"), std::string::npos) << screen[4];
+    EXPECT_NE(screen[4].find("History: 326D 316E 186F 1970 1071 1372 1F73 1474"), std::string::npos)
+        << screen[4];
 }
 
 TEST(ProbeConsole, PlainTextWhenTheOutputIsNotATerminal) {
@@ -90,30 +91,32 @@ TEST(ProbeConsole, PlainTextWhenTheOutputIsNotATerminal) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     // Clear-screen is a line end, code page 437 comes out as UTF-8, an extended key is 0 and
     // then its scan code, getche echoes, and a key typed during the delay is waiting after it.
-    EXPECT_EQ(run.out,
-              "\n"
-              "VANTOR probe console \u2554\u2550\u2557\n"
-              "Press keys, Esc ends.\n"
-              "key 61\n"
-              "extended 3B\n"
-              "extended 53\n"
-              "echo: x (78)\n"
-              "kbhit: 1\n"
-              "key 62\n"
-              "bye\n");
+    EXPECT_EQ(run.out, "\n"
+                       "VANTOR probe console \u2554\u2550\u2557\n"
+                       "Press keys, Esc ends.\n"
+                       "key 61\n"
+                       "extended 3B\n"
+                       "extended 53\n"
+                       "echo: x (78)\n"
+                       "kbhit: 1\n"
+                       "key 62\n"
+                       "bye\n");
     EXPECT_EQ(run.out.find('\033'), std::string::npos);
 }
 
 TEST(ProbeConsole, DelayPassesInVirtualTime) {
     // 'k' waits 100 ms: a key at 40 ms into it is waiting at its end, one at 140 ms is not.
-    const auto early = run_scenario("vantor_probe", "at 150 key k\nat 190 key b\nat 400 key Esc\n", {"tty"});
-    const auto late = run_scenario("vantor_probe", "at 150 key k\nat 290 key b\nat 400 key Esc\n", {"tty"});
+    const auto early =
+        run_scenario("vantor_probe", "at 150 key k\nat 190 key b\nat 400 key Esc\n", {"tty"});
+    const auto late =
+        run_scenario("vantor_probe", "at 150 key k\nat 290 key b\nat 400 key Esc\n", {"tty"});
     EXPECT_NE(early.out.find("kbhit: 1\n"), std::string::npos) << early.out;
     EXPECT_NE(late.out.find("kbhit: 0\n"), std::string::npos) << late.out;
 }
 
 TEST(Probe, MonochromeDisplayUsesTheMonochromeAdaptersMemory) {
-    const auto run = run_scenario("vantor_probe", "video mono\nat 150 key q\nat 200 screen\nat 250 key Esc\n");
+    const auto run =
+        run_scenario("vantor_probe", "video mono\nat 150 key q\nat 200 screen\nat 250 key Esc\n");
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const auto screen = lines_of(run.screen(1));
     ASSERT_EQ(screen.size(), 25u);

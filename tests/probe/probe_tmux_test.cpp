@@ -39,11 +39,12 @@ struct RunDir {
 
 // sh around the probe: the terminal's modes before and after it, its exit status, and a line
 // that says it has ended (the pane stays open so the screen can be read).
-std::string probe_command(const RunDir& dir, const std::string& argument, const std::string& environment = "") {
+std::string probe_command(const RunDir& dir, const std::string& argument,
+                          const std::string& environment = "") {
     const std::string d = shell_quote(dir.path.string());
-    return "stty -g > " + d + "/before; echo EARLIER-OUTPUT; LC_ALL=C.UTF-8 VANTOR_MIDI=none " + environment + " " +
-           shell_quote(PROBE_PROGRAM) + " " +
-           argument + "; echo $? > " + d + "/status; stty -g > " + d + "/after; echo PROBE-ENDED; sleep 120";
+    return "stty -g > " + d + "/before; echo EARLIER-OUTPUT; LC_ALL=C.UTF-8 VANTOR_MIDI=none " +
+           environment + " " + shell_quote(PROBE_PROGRAM) + " " + argument + "; echo $? > " + d +
+           "/status; stty -g > " + d + "/after; echo PROBE-ENDED; sleep 120";
 }
 
 void expect_terminal_restored(const RunDir& dir) {
@@ -116,15 +117,15 @@ TEST(ProbeConsoleOnTerminal, ClearsTakesKeysWithoutEchoAndRestores) {
     tmux.send_keys({"q", "F1", "e", "z", "Enter"});
     ASSERT_TRUE(tmux.wait_for("key 0D")) << tmux.screen();
     const std::string screen = tmux.screen();
-    EXPECT_EQ(screen.find("EARLIER-OUTPUT"), std::string::npos) << screen;  // the screen was cleared
+    EXPECT_EQ(screen.find("EARLIER-OUTPUT"), std::string::npos)
+        << screen;  // the screen was cleared
     // No echo from the terminal: each key shows only as the probe's own line.
-    EXPECT_EQ(screen.substr(0, screen.find("\n\n\n")),
-              "VANTOR probe console \u2554\u2550\u2557\n"
-              "Press keys, Esc ends.\n"
-              "key 71\n"
-              "extended 3B\n"
-              "echo: z (7A)\n"
-              "key 0D")
+    EXPECT_EQ(screen.substr(0, screen.find("\n\n\n")), "VANTOR probe console \u2554\u2550\u2557\n"
+                                                       "Press keys, Esc ends.\n"
+                                                       "key 71\n"
+                                                       "extended 3B\n"
+                                                       "echo: z (7A)\n"
+                                                       "key 0D")
         << screen;
     tmux.send_keys({"Escape"});
     ASSERT_TRUE(tmux.wait_for("PROBE-ENDED")) << tmux.screen();
@@ -189,8 +190,9 @@ TEST(ProbeInterrupted, AReaderThatGoesAwayEndsItWithTheTerminalRestored) {
     // midimon | head: head leaves after one line, the next write finds no reader.
     RunDir dir;
     const std::string d = shell_quote(dir.path.string());
-    TmuxSession tmux("stty -g > " + d + "/before; { VANTOR_MIDI=none " + shell_quote(PROBE_PROGRAM) +
-                         " tty; echo $? > " + d + "/status; } | head -1; stty -g > " + d +
+    TmuxSession tmux("stty -g > " + d + "/before; { VANTOR_MIDI=none " +
+                         shell_quote(PROBE_PROGRAM) + " tty; echo $? > " + d +
+                         "/status; } | head -1; stty -g > " + d +
                          "/after; echo PROBE-ENDED; sleep 120",
                      80, 25);
     for (int i = 0; i < 20 && !fs::exists(dir.path / "status"); ++i) tmux.send_keys({"a"});

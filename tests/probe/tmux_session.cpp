@@ -15,7 +15,8 @@ std::string run(const std::string& command) {
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) throw std::runtime_error("cannot run: " + command);
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
     pclose(pipe);
     return output;
 }
@@ -25,20 +26,24 @@ std::string run(const std::string& command) {
 std::string shell_quote(const std::string& word) {
     std::string quoted = "'";
     for (char c : word) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }
 
 TmuxSession::TmuxSession(const std::string& command, int columns, int rows)
-    : socket_("vantor-test-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this))) {
-    tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-         shell_quote(command));
+    : socket_("vantor-test-" + std::to_string(getpid()) + "-" +
+              std::to_string(reinterpret_cast<std::uintptr_t>(this))) {
+    tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
+         std::to_string(rows) + " " + shell_quote(command));
     // The pane keeps its size when no client is attached.
     tmux("set-option -g window-size manual");
     socketPath_ = tmux("display-message -p '#{socket_path}'");
-    while (!socketPath_.empty() && (socketPath_.back() == '\n' || socketPath_.back() == '\r')) socketPath_.pop_back();
+    while (!socketPath_.empty() && (socketPath_.back() == '\n' || socketPath_.back() == '\r'))
+        socketPath_.pop_back();
 }
 
 TmuxSession::~TmuxSession() {
@@ -67,7 +72,8 @@ int TmuxSession::pane_child() const {
     const std::string shell = tmux("display-message -p -t 0 '#{pane_pid}'");
     const int pid = std::atoi(shell.c_str());
     if (pid <= 0) return -1;
-    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                           "/children");
     int child = -1;
     return children >> child ? child : -1;
 }

@@ -17,10 +17,11 @@ public:
     void resize(int columns, int rows);
     // The process the pane's shell is running (the program under test); -1 when none.
     [[nodiscard]] int pane_child() const;
-    [[nodiscard]] std::string screen() const;  // the pane's text, one line per row
+    [[nodiscard]] std::string screen() const;                  // the pane's text, one line per row
     [[nodiscard]] std::string screen_with_attributes() const;  // with SGR sequences
     // Waits (sleeping between looks) until the screen contains `text`; false on time-out.
-    bool wait_for(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool wait_for(const std::string& text,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
 private:
     std::string tmux(const std::string& arguments) const;  // its output

@@ -158,7 +158,8 @@ TEST_F(DosCalls, AReadOnlyMediumIsWriteProtected) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", c.path().c_str(), "tmpfs", MS_RDONLY, nullptr) != 0)
             ::_exit(77);
         dos_set_critical_handler(&log_handler);

@@ -39,7 +39,8 @@ TEST(DosEnvironment, NamesMatchWithoutRegardToCaseAndKeepTheirSpelling) {
     std::vector<std::string> block;
     for (char* entry : env_block(environment))
         if (entry) block.emplace_back(entry);
-    EXPECT_EQ(block, (std::vector<std::string>{"ComSpec=/bin/bash", "EQ=a=b", "PROMPT=Type EXIT to return...$_$_$n$g"}));
+    EXPECT_EQ(block, (std::vector<std::string>{"ComSpec=/bin/bash", "EQ=a=b",
+                                               "PROMPT=Type EXIT to return...$_$_$n$g"}));
     EXPECT_EQ(env_block(environment).back(), nullptr);
 }
 

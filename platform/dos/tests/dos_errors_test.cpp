@@ -53,15 +53,16 @@ TEST(DosErrors, HostErrorsInDosTerms) {
         bool folderExists;
         int code;
     } cases[] = {
-        {ENOENT, true, DOS_FILE_NOT_FOUND}, {ENOENT, false, DOS_PATH_NOT_FOUND},
-        {ENOTDIR, true, DOS_PATH_NOT_FOUND}, {EACCES, true, DOS_ACCESS_DENIED},
-        {EPERM, true, DOS_ACCESS_DENIED},   {EISDIR, true, DOS_ACCESS_DENIED},
+        {ENOENT, true, DOS_FILE_NOT_FOUND},      {ENOENT, false, DOS_PATH_NOT_FOUND},
+        {ENOTDIR, true, DOS_PATH_NOT_FOUND},     {EACCES, true, DOS_ACCESS_DENIED},
+        {EPERM, true, DOS_ACCESS_DENIED},        {EISDIR, true, DOS_ACCESS_DENIED},
         {EMFILE, true, DOS_TOO_MANY_OPEN_FILES}, {ENFILE, true, DOS_TOO_MANY_OPEN_FILES},
-        {EBADF, true, DOS_INVALID_HANDLE},  {ENOMEM, true, DOS_INSUFFICIENT_MEMORY},
-        {ENOSPC, true, DOS_DISK_FULL},      {EXDEV, true, DOS_NOT_SAME_DEVICE},
+        {EBADF, true, DOS_INVALID_HANDLE},       {ENOMEM, true, DOS_INSUFFICIENT_MEMORY},
+        {ENOSPC, true, DOS_DISK_FULL},           {EXDEV, true, DOS_NOT_SAME_DEVICE},
         {EPROTO, true, DOS_GENERAL_FAILURE},
     };
-    for (const Case& c : cases) EXPECT_EQ(dos_error_from_errno(c.error, c.folderExists), c.code) << c.error;
+    for (const Case& c : cases)
+        EXPECT_EQ(dos_error_from_errno(c.error, c.folderExists), c.code) << c.error;
 }
 
 }  // namespace

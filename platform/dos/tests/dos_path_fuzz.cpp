@@ -33,7 +33,8 @@ bool inside(const std::filesystem::path& folder, const std::filesystem::path& ro
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantor-dos-fuzz-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vantor-dos-fuzz-XXXXXX").string();
     gRoot = ::mkdtemp(pattern.data());
     std::atexit(&remove_fixture);
     const std::filesystem::path& root = gRoot;

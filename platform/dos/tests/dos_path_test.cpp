@@ -1,5 +1,5 @@
-#include "dos/dos_path.h"
 #include "dos/dos_names.h"
+#include "dos/dos_path.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +33,14 @@ TEST(DosPath, SplitsDrivesSeparatorsAndDots) {
         {"C:\\A\\..\\B.MAP", "C:|B.MAP"},
         {"C:\\A\\..", "C:|"},
         {"C:\\SONGS\\*.REC", "C:/SONGS|*.REC"},
-        {"..\\X", ""},                     // above the root
+        {"..\\X", ""},  // above the root
         {"C:\\A\\..\\..\\etc\\passwd", ""},
         {"C:\\..", ""},
-        {"1:X", ""},                       // no such drive letter syntax
+        {"1:X", ""},  // no such drive letter syntax
         {"C:\\A:B", ""},
-        {"C:\\*\\X", ""},                  // wildcards only in the last name
+        {"C:\\*\\X", ""},  // wildcards only in the last name
         {"C:\\S?\\X", ""},
-        {"C:\\A\tB", ""},                  // control characters
+        {"C:\\A\tB", ""},  // control characters
         {"C:\\A\x7f", ""},
     };
     for (const Case& c : cases) {
@@ -88,10 +88,10 @@ TEST_F(DosPathMapping, ResolvesNamesWithoutRegardToCase) {
         {"C:\\SONGS\\BALLAD.REC", "songs/Ballad.rec", 2},
         {"c:/Songs/Inner/DEEP.MAP", "songs/inner/deep.map", 2},
         {"MIXED.MAP", "Mixed.Map", 2},
-        {"twin.rec", "twin.rec", 2},     // the exact spelling first
-        {"Twin.Rec", "TWIN.REC", 2},     // else the upper-case one of those that differ by case
+        {"twin.rec", "twin.rec", 2},  // the exact spelling first
+        {"Twin.Rec", "TWIN.REC", 2},  // else the upper-case one of those that differ by case
         {"A-LONG-HOST-NAME.TXT", "a-long-host-name.txt", 2},  // long host names can be read
-        {"VERYLONGNAME.RECORD", "VERYLONG.REC", 2},  // the name DOS cut it to
+        {"VERYLONGNAME.RECORD", "VERYLONG.REC", 2},           // the name DOS cut it to
         {"D:\\d.txt", "D.TXT", 3},
         {"NEW.REC", "", 2},
         {"C:\\SONGS\\..\\song.rec", "SONG.REC", 2},
@@ -123,7 +123,8 @@ TEST_F(DosPathMapping, RefusesWhatNoDriveHolds) {
         {"C:\\..\\SONG.REC", DOS_PATH_NOT_FOUND},
         {"C:\\SONGS\\..\\..\\SONG.REC", DOS_PATH_NOT_FOUND},
     };
-    for (const Case& c0 : cases) EXPECT_EQ(map_dos_path(drives, c0.path).error, c0.error) << c0.path;
+    for (const Case& c0 : cases)
+        EXPECT_EQ(map_dos_path(drives, c0.path).error, c0.error) << c0.path;
 }
 
 TEST_F(DosPathMapping, EscapingTheRootThroughDotsNeverReachesTheParentFolder) {

@@ -10,22 +10,25 @@ namespace {
 using vantor::testing::run_scenario;
 
 TEST(DosScenario, DrivesSearchAndEnvironmentComeFromTheScript) {
-    const auto run = run_scenario("vantor_dos_probe", "drive D songs\ndrive A floppy\nenv GREETING hello there\n",
-                                  {"list"},
-                                  {{"songs/b.rec", "12"}, {"songs/A.REC", "1"}, {"songs/c.map", ""},
-                                   {"songs/long-name.rec", ""}, {"floppy/x", ""}});
+    const auto run = run_scenario(
+        "vantor_dos_probe", "drive D songs\ndrive A floppy\nenv GREETING hello there\n", {"list"},
+        {{"songs/b.rec", "12"},
+         {"songs/A.REC", "1"},
+         {"songs/c.map", ""},
+         {"songs/long-name.rec", ""},
+         {"floppy/x", ""}});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "drive C: of 4\n"
-              "A: valid\nB: invalid\nC: valid\nD: valid\n"
-              "found A.REC 1\nfound B.REC 2\n"
-              "B: free: Invalid drive\n"
-              "C: free: some\n"
-              "greeting hello there\n");
+    EXPECT_EQ(run.out, "drive C: of 4\n"
+                       "A: valid\nB: invalid\nC: valid\nD: valid\n"
+                       "found A.REC 1\nfound B.REC 2\n"
+                       "B: free: Invalid drive\n"
+                       "C: free: some\n"
+                       "greeting hello there\n");
 }
 
 TEST(DosScenario, FilesGoWhereTheDrivesPoint) {
-    const auto run = run_scenario("vantor_dos_probe", "drive D in\n", {"copy"}, {{"in/in.rec", "song data"}});
+    const auto run =
+        run_scenario("vantor_dos_probe", "drive D in\n", {"copy"}, {{"in/in.rec", "song data"}});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out, "copied 9\n");
     EXPECT_EQ(run.file("OUT.REC"), "song data");

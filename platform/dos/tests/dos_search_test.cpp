@@ -68,7 +68,8 @@ TEST_F(DosSearch, ListsDosNamesSortedWithTheAttributeFilter) {
         {"..\\*.*", DOS_ATTR_NORMAL, "error 3"},
         {"A:*.*", DOS_ATTR_NORMAL, "error 21"},
     };
-    for (const Case& c0 : cases) EXPECT_EQ(listed(c0.pattern, c0.attributes), c0.names) << c0.pattern;
+    for (const Case& c0 : cases)
+        EXPECT_EQ(listed(c0.pattern, c0.attributes), c0.names) << c0.pattern;
 }
 
 TEST_F(DosSearch, ReportsSizesReadOnlyFilesAndTheDriveNotReady) {
@@ -76,7 +77,8 @@ TEST_F(DosSearch, ReportsSizesReadOnlyFilesAndTheDriveNotReady) {
     const SearchResult result = search_folder(drives, "SONG.REC", DOS_ATTR_NORMAL);
     ASSERT_EQ(result.entries.size(), 1u);
     EXPECT_EQ(result.entries[0].size, 5u);
-    EXPECT_EQ(result.entries[0].attribute, DOS_ATTR_READ_ONLY);  // still a normal file to search for
+    EXPECT_EQ(result.entries[0].attribute,
+              DOS_ATTR_READ_ONLY);  // still a normal file to search for
 
     const SearchResult floppy = search_folder(drives, "A:*.*", DOS_ATTR_NORMAL);
     EXPECT_EQ(floppy.outcome.critical, CRITICAL_NOT_READY);

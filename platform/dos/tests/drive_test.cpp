@@ -13,7 +13,7 @@ using testing::TempFolder;
 
 TEST(Drives, TheTableComesFromTheCurrentFolderTheHostAndTheConfiguration) {
     char a[] = "VANTOR_DRIVE_A=/floppy";
-    char d[] = "VANTOR_DRIVE_D=songs";       // relative: from the current folder
+    char d[] = "VANTOR_DRIVE_D=songs";  // relative: from the current folder
     char e[] = "VANTOR_DRIVE_E=/host-e";
     char lower[] = "VANTOR_DRIVE_f=/ignored";  // letters are upper case
     char other[] = "HOME=/root";
@@ -21,13 +21,14 @@ TEST(Drives, TheTableComesFromTheCurrentFolderTheHostAndTheConfiguration) {
     const auto fromHost = drive_variables(environment);
     EXPECT_EQ(fromHost.size(), 3u);
 
-    const DriveTable drives = make_drive_table("/work/run", fromHost, {{'E', "/script-e"}, {'g', "maps/../g"}});
+    const DriveTable drives =
+        make_drive_table("/work/run", fromHost, {{'E', "/script-e"}, {'g', "maps/../g"}});
     struct Case {
         int drive;
         const char* root;  // "" = invalid drive
     } cases[] = {
-        {0, "/floppy"}, {1, ""}, {2, "/work/run"}, {3, "/work/run/songs"}, {4, "/script-e"},
-        {5, ""},        {6, "/work/run/g"},        {25, ""},
+        {0, "/floppy"},   {1, ""}, {2, "/work/run"},   {3, "/work/run/songs"},
+        {4, "/script-e"}, {5, ""}, {6, "/work/run/g"}, {25, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(drive_mapped(drives, c.drive), *c.root != '\0') << c.drive;
@@ -48,7 +49,8 @@ TEST(Drives, FreeSpaceIsTheHostsClampedToWhatDosCanReport) {
     drives.roots[0] = c.path() / "no-disk";
     struct statvfs host {};
     ASSERT_EQ(::statvfs(c.path().c_str(), &host), 0);
-    const unsigned long long hostFree = static_cast<unsigned long long>(host.f_bavail) * host.f_frsize;
+    const unsigned long long hostFree =
+        static_cast<unsigned long long>(host.f_bavail) * host.f_frsize;
 
     std::uint32_t bytes = 1;
     const Outcome ok = free_space(drives, DRIVE_C, &bytes);

@@ -38,7 +38,10 @@ protected:
     }
     unsigned write(int handle, const std::string& text) {
         unsigned done = 0;
-        EXPECT_EQ(host_write(handles, handle, text.data(), static_cast<unsigned>(text.size()), &done).error, DOS_OK);
+        EXPECT_EQ(
+            host_write(handles, handle, text.data(), static_cast<unsigned>(text.size()), &done)
+                .error,
+            DOS_OK);
         return done;
     }
 
@@ -69,7 +72,8 @@ TEST_F(HostFiles, CreateTruncatesTheExistingFileUnderItsOwnSpelling) {
     write(handle, "new");
     host_close(handles, handle);
     EXPECT_EQ(c.read("song.rec"), "new");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.path()), {}), 1);  // no second file
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.path()), {}),
+              1);  // no second file
 }
 
 TEST_F(HostFiles, FailuresGiveDosCodes) {
@@ -82,25 +86,36 @@ TEST_F(HostFiles, FailuresGiveDosCodes) {
         Outcome outcome;
         int error;
     } cases[] = {
-        {"open missing", host_open(drives, handles, "MISSING.REC", DOS_READ, &handle), DOS_FILE_NOT_FOUND},
-        {"open in missing folder", host_open(drives, handles, "NONE\\A.REC", DOS_READ, &handle), DOS_PATH_NOT_FOUND},
-        {"open on an unmapped drive", host_open(drives, handles, "Q:A.REC", DOS_READ, &handle), DOS_PATH_NOT_FOUND},
-        {"open a folder", host_open(drives, handles, "SONGS", DOS_READ, &handle), DOS_ACCESS_DENIED},
-        {"open with wildcards", host_open(drives, handles, "*.REC", DOS_READ, &handle), DOS_FILE_NOT_FOUND},
-        {"open a read-only file to write", host_open(drives, handles, "READONLY.REC", DOS_WRITE, &handle),
+        {"open missing", host_open(drives, handles, "MISSING.REC", DOS_READ, &handle),
+         DOS_FILE_NOT_FOUND},
+        {"open in missing folder", host_open(drives, handles, "NONE\\A.REC", DOS_READ, &handle),
+         DOS_PATH_NOT_FOUND},
+        {"open on an unmapped drive", host_open(drives, handles, "Q:A.REC", DOS_READ, &handle),
+         DOS_PATH_NOT_FOUND},
+        {"open a folder", host_open(drives, handles, "SONGS", DOS_READ, &handle),
          DOS_ACCESS_DENIED},
-        {"open with a bad mode", host_open(drives, handles, "READONLY.REC", DosOpenMode(7), &handle),
+        {"open with wildcards", host_open(drives, handles, "*.REC", DOS_READ, &handle),
+         DOS_FILE_NOT_FOUND},
+        {"open a read-only file to write",
+         host_open(drives, handles, "READONLY.REC", DOS_WRITE, &handle), DOS_ACCESS_DENIED},
+        {"open with a bad mode",
+         host_open(drives, handles, "READONLY.REC", DosOpenMode(7), &handle),
          DOS_INVALID_ACCESS_CODE},
-        {"create over a read-only file", host_create(drives, handles, "readonly.rec", &handle), DOS_ACCESS_DENIED},
+        {"create over a read-only file", host_create(drives, handles, "readonly.rec", &handle),
+         DOS_ACCESS_DENIED},
         {"create over a folder", host_create(drives, handles, "songs", &handle), DOS_ACCESS_DENIED},
-        {"create a wildcard name", host_create(drives, handles, "A*.REC", &handle), DOS_PATH_NOT_FOUND},
-        {"create a name DOS refuses", host_create(drives, handles, "A.B.C", &handle), DOS_PATH_NOT_FOUND},
-        {"create above the root", host_create(drives, handles, "..\\ESCAPE.REC", &handle), DOS_PATH_NOT_FOUND},
+        {"create a wildcard name", host_create(drives, handles, "A*.REC", &handle),
+         DOS_PATH_NOT_FOUND},
+        {"create a name DOS refuses", host_create(drives, handles, "A.B.C", &handle),
+         DOS_PATH_NOT_FOUND},
+        {"create above the root", host_create(drives, handles, "..\\ESCAPE.REC", &handle),
+         DOS_PATH_NOT_FOUND},
         {"delete missing", host_delete(drives, "MISSING.REC"), DOS_FILE_NOT_FOUND},
         {"delete read-only", host_delete(drives, "READONLY.REC"), DOS_ACCESS_DENIED},
         {"delete a folder", host_delete(drives, "SONGS"), DOS_ACCESS_DENIED},
         {"rename missing", host_rename(drives, "MISSING.REC", "X.REC"), DOS_FILE_NOT_FOUND},
-        {"read a bad handle", host_read(handles, 12, nullptr, 0, reinterpret_cast<unsigned*>(&handle)),
+        {"read a bad handle",
+         host_read(handles, 12, nullptr, 0, reinterpret_cast<unsigned*>(&handle)),
          DOS_INVALID_HANDLE},
     };
     for (const Case& c0 : cases) {
@@ -132,7 +147,8 @@ TEST_F(HostFiles, TheHandleTableRunsOutAsDosDoes) {
     int handle = -1;
     while (host_open(drives, handles, "A.TXT", DOS_READ, &handle).error == DOS_OK) ++opened;
     EXPECT_EQ(opened, MAX_HANDLES - FIRST_FILE_HANDLE);
-    EXPECT_EQ(host_open(drives, handles, "A.TXT", DOS_READ, &handle).error, DOS_TOO_MANY_OPEN_FILES);
+    EXPECT_EQ(host_open(drives, handles, "A.TXT", DOS_READ, &handle).error,
+              DOS_TOO_MANY_OPEN_FILES);
     EXPECT_EQ(host_close(handles, 9).error, DOS_OK);
     EXPECT_EQ(host_open(drives, handles, "A.TXT", DOS_READ, &handle).error, DOS_OK);
     EXPECT_EQ(handle, 9);  // the lowest free handle is reused
@@ -156,8 +172,8 @@ TEST_F(HostFiles, AMissingDriveFolderIsADriveNotReady) {
     drives.roots[0] = c.path() / "floppy";
     int handle = -1;
     const Outcome outcomes[] = {host_open(drives, handles, "A:SONG.REC", DOS_READ, &handle),
-                                host_create(drives, handles, "A:SONG.REC", &handle), host_delete(drives, "A:X"),
-                                host_rename(drives, "A:X", "A:Y")};
+                                host_create(drives, handles, "A:SONG.REC", &handle),
+                                host_delete(drives, "A:X"), host_rename(drives, "A:X", "A:Y")};
     for (const Outcome& outcome : outcomes) {
         EXPECT_EQ(outcome.error, DOS_DRIVE_NOT_READY);
         EXPECT_EQ(outcome.critical, CRITICAL_NOT_READY);
@@ -196,7 +212,8 @@ TEST_F(HostFiles, AnUnreadableFolderIsAccessDenied) {
     c.file("LOCKED/A.REC", "x");
     ::chmod((c.path() / "LOCKED").c_str(), 0);
     int handle = -1;
-    EXPECT_EQ(host_open(drives, handles, "LOCKED\\A.REC", DOS_READ, &handle).error, DOS_ACCESS_DENIED);
+    EXPECT_EQ(host_open(drives, handles, "LOCKED\\A.REC", DOS_READ, &handle).error,
+              DOS_ACCESS_DENIED);
     EXPECT_EQ(host_create(drives, handles, "LOCKED\\B.REC", &handle).error, DOS_ACCESS_DENIED);
 }
 

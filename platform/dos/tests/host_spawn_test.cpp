@@ -12,7 +12,8 @@ namespace {
 
 using testing::TempFolder;
 
-int run(const std::filesystem::path& program, const std::string& tail, char* const* environment, int* exitCode) {
+int run(const std::filesystem::path& program, const std::string& tail, char* const* environment,
+        int* exitCode) {
     Child child;
     const int error = child.spawn(program, split_arguments(tail), environment);
     if (error != DOS_OK) return error;

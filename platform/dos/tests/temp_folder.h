@@ -11,7 +11,8 @@ namespace vantor::dos::testing {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantor-dos-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vantor-dos-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempFolder() {
@@ -30,12 +31,16 @@ public:
         std::filesystem::create_directories(target.parent_path());
         std::ofstream(target, std::ios::binary) << content;
     }
-    void folder(const std::string& name) const { std::filesystem::create_directories(path_ / name); }
+    void folder(const std::string& name) const {
+        std::filesystem::create_directories(path_ / name);
+    }
     [[nodiscard]] std::string read(const std::string& name) const {
         std::ifstream in(path_ / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    [[nodiscard]] bool has(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+    [[nodiscard]] bool has(const std::string& name) const {
+        return std::filesystem::exists(path_ / name);
+    }
 
 private:
     std::filesystem::path path_;

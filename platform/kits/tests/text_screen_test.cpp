@@ -19,25 +19,21 @@ struct KitFixture : ::testing::Test {
     void SetUp() override { machine = std::make_unique<Machine>(config, ClockKind::virtual_); }
     void TearDown() override { machine.reset(); }
 
-    static std::string row_text(int row, int column, int count)
-    {
+    static std::string row_text(int row, int column, int count) {
         std::string s;
         for (int i = 0; i < count; ++i) s += static_cast<char>(scr_cell(column + i, row) & 0xFF);
         return s;
     }
     static int attr(int column, int row) { return scr_cell(column, row) >> 8; }
-    static void keys(const std::vector<std::uint16_t>& words)
-    {
+    static void keys(const std::vector<std::uint16_t>& words) {
         for (auto w : words) ASSERT_TRUE(bios_key_push(w));
     }
-    static void type(const char* text)
-    {
+    static void type(const char* text) {
         for (const char* c = text; *c; ++c) ASSERT_TRUE(bios_key_push(*keys::for_char(*c)));
     }
 };
 
-TEST_F(KitFixture, TextInTheThreeWays)
-{
+TEST_F(KitFixture, TextInTheThreeWays) {
     scr_write(3, 2, "Hello", 14, 1);
     EXPECT_EQ(row_text(2, 3, 5), "Hello");
     EXPECT_EQ(attr(3, 2), 0x1E);
@@ -61,8 +57,7 @@ TEST_F(KitFixture, TextInTheThreeWays)
     EXPECT_EQ(row_text(6, 1, 2), "  ");
 }
 
-TEST_F(KitFixture, SavedRectangleComesBackAfterFillAndFrame)
-{
+TEST_F(KitFixture, SavedRectangleComesBackAfterFillAndFrame) {
     scr_write(1, 1, "0123456789", 7, 0);
     scr_write(1, 2, "abcdefghij", 7, 0);
     scr_write(1, 3, "ABCDEFGHIJ", 7, 0);
@@ -72,9 +67,12 @@ TEST_F(KitFixture, SavedRectangleComesBackAfterFillAndFrame)
     EXPECT_EQ(row_text(2, 1, 10), "a    fghij");
     EXPECT_EQ(attr(2, 2), 0x70);
     scr_frame(2, 1, 5, 3, FRAME_DOUBLE, 15, 7);
-    EXPECT_EQ(row_text(1, 1, 7), "0\xC9\xCD\xCD\xBB" "56");
-    EXPECT_EQ(row_text(2, 1, 7), "a\xBA  \xBA" "fg");
-    EXPECT_EQ(row_text(3, 1, 7), "A\xC8\xCD\xCD\xBC" "FG");
+    EXPECT_EQ(row_text(1, 1, 7), "0\xC9\xCD\xCD\xBB"
+                                 "56");
+    EXPECT_EQ(row_text(2, 1, 7), "a\xBA  \xBA"
+                                 "fg");
+    EXPECT_EQ(row_text(3, 1, 7), "A\xC8\xCD\xCD\xBC"
+                                 "FG");
     EXPECT_EQ(attr(2, 1), 0x7F);
     scr_frame(2, 1, 5, 3, FRAME_SINGLE, 0, 7);
     EXPECT_EQ(row_text(1, 2, 4), "\xDA\xC4\xC4\xBF");
@@ -87,8 +85,7 @@ TEST_F(KitFixture, SavedRectangleComesBackAfterFillAndFrame)
     EXPECT_EQ(attr(3, 2), 0x07);
 }
 
-TEST_F(KitFixture, TeletypeAtTheCursorWrapsScrollsAndRepeats)
-{
+TEST_F(KitFixture, TeletypeAtTheCursorWrapsScrollsAndRepeats) {
     scr_set_colours(14, 1);
     scr_goto(78, 24);
     scr_write_at_cursor("xyzW");
@@ -112,8 +109,7 @@ TEST_F(KitFixture, TeletypeAtTheCursorWrapsScrollsAndRepeats)
     EXPECT_EQ(scr_cursor_column(), 10);
 }
 
-TEST_F(KitFixture, KeysByScanCodeFlushAndPushUntilFull)
-{
+TEST_F(KitFixture, KeysByScanCodeFlushAndPushUntilFull) {
     keys({keys::function_key(1), keys::ESC});
     EXPECT_TRUE(scr_key_waiting());
     EXPECT_EQ(scr_scan_code(scr_read_key()), 59);
@@ -141,8 +137,7 @@ TEST_F(KitFixture, KeysByScanCodeFlushAndPushUntilFull)
     EXPECT_FALSE(scr_key_waiting());
 }
 
-TEST_F(KitFixture, LineInputEditing)
-{
+TEST_F(KitFixture, LineInputEditing) {
     struct Case {
         const char* what;
         const char* initial;
@@ -163,9 +158,19 @@ TEST_F(KitFixture, LineInputEditing)
         {"home and insert", "bc", 8, {HOME, ch('a'), ENTER}, true, "abc"},
         {"left and delete", "abcd", 8, {LEFT, LEFT, DEL, ENTER}, true, "abd"},
         {"delete at the end does nothing", "ab", 8, {DEL, ENTER}, true, "ab"},
-        {"right stops at the end", "ab", 8, {HOME, RIGHT, RIGHT, RIGHT, ch('c'), ENTER}, true, "abc"},
+        {"right stops at the end",
+         "ab",
+         8,
+         {HOME, RIGHT, RIGHT, RIGHT, ch('c'), ENTER},
+         true,
+         "abc"},
         {"end after home", "ab", 8, {HOME, END, ch('c'), ENTER}, true, "abc"},
-        {"ins switches to overwrite", "abcd", 8, {HOME, INS, ch('X'), ch('Y'), ENTER}, true, "XYcd"},
+        {"ins switches to overwrite",
+         "abcd",
+         8,
+         {HOME, INS, ch('X'), ch('Y'), ENTER},
+         true,
+         "XYcd"},
         {"overwrite at the end appends", "ab", 8, {INS, ch('c'), ENTER}, true, "abc"},
         {"insert into a full field is refused", "abc", 3, {HOME, ch('x'), ENTER}, true, "abc"},
         {"overwrite in a full field", "abc", 3, {HOME, INS, ch('x'), ENTER}, true, "xbc"},
@@ -188,8 +193,7 @@ TEST_F(KitFixture, LineInputEditing)
     EXPECT_EQ(attr(10, 6), 0x70);
 }
 
-TEST_F(KitFixture, CursorShape)
-{
+TEST_F(KitFixture, CursorShape) {
     scr_cursor_shape(SCR_CURSOR_NORMAL);
     EXPECT_EQ(machine->bios().cursorStart, 6);
     EXPECT_EQ(machine->bios().cursorEnd, 7);
@@ -201,15 +205,13 @@ TEST_F(KitFixture, CursorShape)
 }
 
 struct MonoKitFixture : KitFixture {
-    void SetUp() override
-    {
+    void SetUp() override {
         config.monochrome = true;
         KitFixture::SetUp();
     }
 };
 
-TEST_F(MonoKitFixture, MonochromeDisplayWritesTheMonochromeSegment)
-{
+TEST_F(MonoKitFixture, MonochromeDisplayWritesTheMonochromeSegment) {
     EXPECT_TRUE(scr_monochrome());
     scr_write(1, 1, "M", 15, 0);
     EXPECT_EQ(video_memory(0xB000)[0], 0x0F4D);

@@ -24,11 +24,11 @@ TEST(TicksTest, RateAndMidnightWrap) {
         std::uint32_t ticks;
     } cases[] = {
         {0, 0},
-        {NS_PER_S, 18},                       // 18.2 ticks a second
+        {NS_PER_S, 18},  // 18.2 ticks a second
         {10 * NS_PER_S, 182},
-        {3600 * NS_PER_S, 65543},             // 0x10007 an hour
-        {86399 * NS_PER_S, 1573024},          // just before the count reaches 0x1800B0
-        {86400 * NS_PER_S, 2},                // the BIOS day of 0x1800B0 ticks is over: from 0 again
+        {3600 * NS_PER_S, 65543},     // 0x10007 an hour
+        {86399 * NS_PER_S, 1573024},  // just before the count reaches 0x1800B0
+        {86400 * NS_PER_S, 2},        // the BIOS day of 0x1800B0 ticks is over: from 0 again
         {86401 * NS_PER_S, 20},
     };
     for (const Case& c : cases) EXPECT_EQ(ticks_at(c.at, 0), c.ticks) << c.at;
@@ -50,10 +50,10 @@ TEST(Cp437Test, LineAndBlockCharacters) {
     struct Case {
         std::uint8_t c;
         char32_t u;
-    } cases[] = {{0x41, U'A'}, {0x7F, 0x2302}, {0x80, 0x00C7}, {0xB3, 0x2502}, {0xB9, 0x2563},
-                 {0xBA, 0x2551}, {0xC4, 0x2500}, {0xC9, 0x2554}, {0xCC, 0x2560}, {0xCD, 0x2550},
-                 {0xDA, 0x250C}, {0xDB, 0x2588}, {0xE1, 0x00DF}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
-                 {0x01, 0x263A}};
+    } cases[] = {{0x41, U'A'},   {0x7F, 0x2302}, {0x80, 0x00C7}, {0xB3, 0x2502},
+                 {0xB9, 0x2563}, {0xBA, 0x2551}, {0xC4, 0x2500}, {0xC9, 0x2554},
+                 {0xCC, 0x2560}, {0xCD, 0x2550}, {0xDA, 0x250C}, {0xDB, 0x2588},
+                 {0xE1, 0x00DF}, {0xFE, 0x25A0}, {0xFF, 0x00A0}, {0x01, 0x263A}};
     for (const Case& c : cases) EXPECT_EQ(cp437_to_unicode(c.c), c.u) << int(c.c);
     std::string s;
     append_utf8(s, 0x2550);

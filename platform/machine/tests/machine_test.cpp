@@ -40,7 +40,7 @@ TEST_F(MachineFixture, InterruptsArriveAtTheNextCallOnlyWithTheFlagSet) {
     EXPECT_TRUE(gCalls.empty());
     cpu_sti();
     ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_FALSE(gFlagInside);           // the handler runs with interrupts disabled
+    EXPECT_FALSE(gFlagInside);              // the handler runs with interrupts disabled
     EXPECT_TRUE(cpu_interrupts_enabled());  // and IRET brings the flag back
     (void)inp(0x300);
     EXPECT_EQ(gCalls.size(), 1u);  // one request, one interrupt

@@ -43,7 +43,7 @@ TEST_F(PicFixture, PriorityAndInServiceBlocking) {
     EXPECT_EQ(pics.acknowledge(), 0x0B);  // line 3 beats line 5
     EXPECT_FALSE(pics.pending());         // 5 waits while 3 is in service
     pics.set_irq(0, true);
-    EXPECT_TRUE(pics.pending());          // a higher level nests
+    EXPECT_TRUE(pics.pending());  // a higher level nests
     EXPECT_EQ(pics.acknowledge(), 0x08);
     EXPECT_EQ(isr_master(), 0x09);
     bus.write(0x20, 0x20);  // non-specific EOI ends the highest level in service: 0
@@ -109,7 +109,9 @@ TEST(PicSingle, XtHasNoSlaveAndLineTwoIsReal) {
 TEST(PortBusTest, UnclaimedReadsFFAndClaimsRelease) {
     struct Echo : PortDevice {
         std::uint8_t last = 0;
-        std::uint8_t port_read(std::uint16_t offset) override { return static_cast<std::uint8_t>(last + offset); }
+        std::uint8_t port_read(std::uint16_t offset) override {
+            return static_cast<std::uint8_t>(last + offset);
+        }
         void port_write(std::uint16_t, std::uint8_t v) override { last = v; }
     } echo;
     PortBus bus;

@@ -116,8 +116,10 @@ bool JackServer::start_server(const std::string& name, int periodFrames, bool re
     // The dummy driver paces itself by the wall clock like a sound card. Without real-time
     // scheduling it runs without privileges.
     std::vector<std::string> args{"jackd"};
-    if (realtime) args.insert(args.end(), {"-R", "-P", "70"});
-    else args.push_back("--no-realtime");
+    if (realtime)
+        args.insert(args.end(), {"-R", "-P", "70"});
+    else
+        args.push_back("--no-realtime");
     args.insert(args.end(), {"-n", name_, "-d", "dummy", "-r", std::to_string(sampleRate), "-p",
                              std::to_string(periodFrames)});
     process_ = std::make_unique<ChildProcess>(args, std::filesystem::path());
@@ -153,8 +155,10 @@ JackServer::~JackServer() {
         if (up_ && file.find("_" + name_ + "_") != std::string::npos)
             std::filesystem::remove(entry.path(), ec);
     }
-    if (hadPrevious_) setenv("JACK_DEFAULT_SERVER", previousServer_.c_str(), 1);
-    else unsetenv("JACK_DEFAULT_SERVER");
+    if (hadPrevious_)
+        setenv("JACK_DEFAULT_SERVER", previousServer_.c_str(), 1);
+    else
+        unsetenv("JACK_DEFAULT_SERVER");
 }
 
 bool wait_for_jack_port(const std::string& fullName, int timeoutMs) {
@@ -178,7 +182,8 @@ std::vector<DumpedEvent> parse_midi_dump(const std::string& text) {
         std::size_t i = 0;
         while (i < line.size() && line[i] == ' ') ++i;
         std::size_t digits = i;
-        while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+        while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits])))
+            ++digits;
         if (digits == i || digits >= line.size() || line[digits] != ':') continue;
         DumpedEvent event;
         event.frame = std::stoll(line.substr(i, digits - i));
@@ -190,7 +195,8 @@ std::vector<DumpedEvent> parse_midi_dump(const std::string& text) {
                 !std::isxdigit(static_cast<unsigned char>(line[p + 1])) ||
                 (p + 2 < line.size() && line[p + 2] != ' '))
                 break;
-            event.bytes.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(p, 2), nullptr, 16)));
+            event.bytes.push_back(
+                static_cast<std::uint8_t>(std::stoi(line.substr(p, 2), nullptr, 16)));
             p += 2;
         }
         if (!event.bytes.empty()) events.push_back(std::move(event));

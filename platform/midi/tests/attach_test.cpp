@@ -38,8 +38,8 @@ struct AttachFixture : ::testing::Test {
     bool alsaThere = true, jackThere = true;
     FakeBackend* opened = nullptr;
     std::vector<MidiBackendChoice> tried;
-    BackendOpener open = [this](MidiBackendChoice which, std::string& why)
-        -> std::unique_ptr<HostMidiBackend> {
+    BackendOpener open = [this](MidiBackendChoice which,
+                                std::string& why) -> std::unique_ptr<HostMidiBackend> {
         tried.push_back(which);
         const bool there = which == MidiBackendChoice::alsa ? alsaThere : jackThere;
         if (!there) {
@@ -69,9 +69,10 @@ TEST_F(AttachFixture, DefaultPrefersAlsaAndMakesOurOwnThreePorts) {
     EXPECT_EQ(opened->inName, OWN_IN_NAME);
     EXPECT_EQ(outs.size(), 1u);
     EXPECT_EQ(metronomes.size(), 1u);
-    EXPECT_EQ(notice,
-              "MIDI via ALSA sequencer: MIDI OUT \"130:VANTOR MIDI OUT\", MIDI IN \"130:VANTOR MIDI "
-              "IN\", metronome \"130:VANTOR metronome\"");
+    EXPECT_EQ(
+        notice,
+        "MIDI via ALSA sequencer: MIDI OUT \"130:VANTOR MIDI OUT\", MIDI IN \"130:VANTOR MIDI "
+        "IN\", metronome \"130:VANTOR metronome\"");
 
     // MIDI OUT bytes become a host message; the metronome is its own port, not MIDI OUT.
     const Nanos toHost = -machine->host_to_machine(0);
@@ -174,8 +175,9 @@ TEST_F(AttachFixture, OffMeansNoBackEndIsTouched) {
 TEST_F(AttachFixture, TheCableCarriesMidiOutBackToMidiInWithTheSameTimes) {
     attach_cable(*machine, jacks);
     ASSERT_EQ(outs.size(), 1u);
-    const std::pair<std::uint8_t, Nanos> wire[] = {
-        {0x90, 3 * NS_PER_MS}, {0x3C, 3 * NS_PER_MS + MIDI_BYTE_TIME}, {0x40, 3 * NS_PER_MS + 2 * MIDI_BYTE_TIME}};
+    const std::pair<std::uint8_t, Nanos> wire[] = {{0x90, 3 * NS_PER_MS},
+                                                   {0x3C, 3 * NS_PER_MS + MIDI_BYTE_TIME},
+                                                   {0x40, 3 * NS_PER_MS + 2 * MIDI_BYTE_TIME}};
     machine->idle_until(4 * NS_PER_MS);
     for (auto [byte, start] : wire) outs[0]->midi_byte(byte, start);
     EXPECT_TRUE(cardIn.bytes.empty()) << "handed over from a timer, not from inside the send";

@@ -72,8 +72,8 @@ TEST(CardOverJack, UartModeBytesLeaveWholeAndJackInputReachesTheDataPort) {
     ASSERT_EQ(inp(DATA), 0xFE);
 
     // Notes in running status, a clock inside one of them, a System Exclusive message.
-    const std::vector<std::uint8_t> out = {0x90, 0x3C, 0x40, 0x3E, 0xF8, 0x40, 0x40, 0x00,
-                                           0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7, 0xB0, 0x07, 0x64};
+    const std::vector<std::uint8_t> out = {0x90, 0x3C, 0x40, 0x3E, 0xF8, 0x40, 0x40, 0x00, 0xF0,
+                                           0x7D, 0x01, 0x02, 0x03, 0xF7, 0xB0, 0x07, 0x64};
     for (std::uint8_t byte : out) {
         while (inp(STATUS) & OUTPUT_BUSY) {
             take_input();
@@ -95,9 +95,12 @@ TEST(CardOverJack, UartModeBytesLeaveWholeAndJackInputReachesTheDataPort) {
     std::filesystem::remove(dumpFile);
     std::vector<std::vector<std::uint8_t>> dumped;
     for (const auto& e : events) dumped.push_back(e.bytes);
-    const std::vector<std::vector<std::uint8_t>> expected = {
-        {0x90, 0x3C, 0x40}, {0xF8}, {0x90, 0x3E, 0x40}, {0x90, 0x40, 0x00},
-        {0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7}, {0xB0, 0x07, 0x64}};
+    const std::vector<std::vector<std::uint8_t>> expected = {{0x90, 0x3C, 0x40},
+                                                             {0xF8},
+                                                             {0x90, 0x3E, 0x40},
+                                                             {0x90, 0x40, 0x00},
+                                                             {0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7},
+                                                             {0xB0, 0x07, 0x64}};
     EXPECT_EQ(dumped, expected);
 
     // MIDI IN in UART mode: the sequencer's messages byte for byte, whole and in order.

@@ -37,8 +37,8 @@ public:
         outs.back()->connectTo = connectTo;
         return outs.back().get();
     }
-    bool open_input(const std::string& ownName, const std::string& connectFrom,
-                    HostInputHandler* h, std::string&) override {
+    bool open_input(const std::string& ownName, const std::string& connectFrom, HostInputHandler* h,
+                    std::string&) override {
         inName = ownName;
         inFrom = connectFrom;
         handler = h;

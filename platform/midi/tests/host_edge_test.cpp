@@ -28,8 +28,9 @@ TEST(HostOutSink, MessagesLeaveWholeAtTheirFirstByteTimePlusTheLatency) {
     HostOutSink sink(port, toHost, latency);
     // A note, a running-status note with a clock between its bytes, a System Exclusive.
     const std::pair<std::uint8_t, Nanos> wire[] = {
-        {0x90, 0}, {0x3C, B}, {0x40, 2 * B}, {0x3E, 10 * MS}, {0xF8, 10 * MS + B},
-        {0x50, 10 * MS + 2 * B}, {0xF0, 20 * MS}, {0x7D, 20 * MS + B}, {0xF7, 20 * MS + 2 * B}};
+        {0x90, 0},       {0x3C, B},           {0x40, 2 * B},
+        {0x3E, 10 * MS}, {0xF8, 10 * MS + B}, {0x50, 10 * MS + 2 * B},
+        {0xF0, 20 * MS}, {0x7D, 20 * MS + B}, {0xF7, 20 * MS + 2 * B}};
     for (auto [byte, start] : wire) sink.midi_byte(byte, start);
     const std::vector<SentMessage> expected = {
         {{0x90, 0x3C, 0x40}, toHost + latency},

@@ -120,9 +120,9 @@ TEST(JackMidi, MidiInFromJackMidiseqCarriesFrameTimesNotPeriodTimes) {
     JackServer server(256);
     ASSERT_TRUE(server.up()) << server.why();
     // A half-second loop: note 60 at frame 0 for 8000 frames, note 64 at frame 12000 for 2000.
-    ChildProcess seq({"jack_midiseq", "vantor-seq", "24000", "0", "60", "8000", "12000", "64",
-                      "2000"},
-                     std::filesystem::path());
+    ChildProcess seq(
+        {"jack_midiseq", "vantor-seq", "24000", "0", "60", "8000", "12000", "64", "2000"},
+        std::filesystem::path());
     ASSERT_TRUE(wait_for_jack_port("vantor-seq:out"));
 
     std::string error;
@@ -166,7 +166,8 @@ TEST(JackMidi, MidiInFromJackMidiseqCarriesFrameTimesNotPeriodTimes) {
             static_cast<double>(bytes[first + 12 * (loop + 1)].second - loopStart) / NS_PER_MS;
         for (std::size_t k = 1; k < 4; ++k) {
             const double atMs =
-                static_cast<double>(bytes[first + 12 * loop + 3 * k].second - loopStart) / NS_PER_MS;
+                static_cast<double>(bytes[first + 12 * loop + 3 * k].second - loopStart) /
+                NS_PER_MS;
             ++checked;
             if (std::abs(atMs - loopShare[k] * loopMs) <= 0.3) ++fitting;
         }
@@ -223,7 +224,8 @@ TEST(JackMidi, TheMetronomeClicksOnItsOwnPortAndNeverOnMidiOut) {
                              [&](MetronomeSink* s) { metronomes.push_back(s); }};
     std::string error;
     const bool attached = attach_host_midi(machine, jacks, error);
-    for (const char* name : {"VANTOR_MIDI", "VANTOR_MIDI_OUT", "VANTOR_METRONOME", "VANTOR_METRONOME_NOTES"})
+    for (const char* name :
+         {"VANTOR_MIDI", "VANTOR_MIDI_OUT", "VANTOR_METRONOME", "VANTOR_METRONOME_NOTES"})
         unsetenv(name);
     ASSERT_TRUE(attached) << error;
     ASSERT_EQ(metronomes.size(), 1u);

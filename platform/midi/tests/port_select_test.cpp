@@ -53,10 +53,10 @@ TEST(PortSelect, AlsaNamesFollowTheToolsConventions) {
         {"FLUID", PortUse::sendTo, 128, 0},
         {"128:Synth input port (1234:0)", PortUse::sendTo, 128, 0},  // split at the first ':'
         {"FLUID Synth (1234):Synth input", PortUse::sendTo, 128, 0},
-        {"20:0", PortUse::sendTo, -1, 0},     // a keyboard takes no MIDI
+        {"20:0", PortUse::sendTo, -1, 0},  // a keyboard takes no MIDI
         {"24:0", PortUse::receiveFrom, -1, 0},
-        {"99:0", PortUse::sendTo, -1, 0},     // no such client
-        {"24:7", PortUse::sendTo, -1, 0},     // no such port
+        {"99:0", PortUse::sendTo, -1, 0},  // no such client
+        {"24:7", PortUse::sendTo, -1, 0},  // no such port
         {"Nothing", PortUse::sendTo, -1, 0},
         {"", PortUse::sendTo, -1, 0},
     };
@@ -91,8 +91,8 @@ TEST(PortSelect, JackTakesFullNamesOnly) {
     std::string error;
     EXPECT_EQ(select_jack_port(ports, "system:midi_playback_1", PortUse::sendTo, error)->portName,
               "system:midi_playback_1");
-    EXPECT_TRUE(select_jack_port(ports, "a2j:Synth [24] (playback): Synth MIDI 1", PortUse::sendTo,
-                                 error));
+    EXPECT_TRUE(
+        select_jack_port(ports, "a2j:Synth [24] (playback): Synth MIDI 1", PortUse::sendTo, error));
     EXPECT_FALSE(select_jack_port(ports, "system:midi_play", PortUse::sendTo, error))
         << "no prefixes in JACK names";
     EXPECT_FALSE(select_jack_port(ports, "system:midi_capture_1", PortUse::sendTo, error));
@@ -149,10 +149,11 @@ TEST(MidiSettings, MetronomeNotes) {
         bool ok;
         int accent, normal, channel;
     } cases[] = {
-        {"60,61", true, 60, 61, 9},  {"0,127,1", true, 0, 127, 0}, {"37,38,16", true, 37, 38, 15},
-        {"128,1", false, 0, 0, 0},   {"60", false, 0, 0, 0},       {"60,61,17", false, 0, 0, 0},
-        {"60,61,0", false, 0, 0, 0}, {"60,,61", false, 0, 0, 0},   {"a,b", false, 0, 0, 0},
-        {"60,61,10,1", false, 0, 0, 0},
+        {"60,61", true, 60, 61, 9},     {"0,127,1", true, 0, 127, 0},
+        {"37,38,16", true, 37, 38, 15}, {"128,1", false, 0, 0, 0},
+        {"60", false, 0, 0, 0},         {"60,61,17", false, 0, 0, 0},
+        {"60,61,0", false, 0, 0, 0},    {"60,,61", false, 0, 0, 0},
+        {"a,b", false, 0, 0, 0},        {"60,61,10,1", false, 0, 0, 0},
     };
     for (const auto& c : cases) {
         const EnvLookup env = [&](const char* name) -> const char* {

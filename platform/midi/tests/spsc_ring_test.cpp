@@ -23,8 +23,10 @@ TEST(SpscQueue, TwoThreadsPassEveryItemInOrder) {
     constexpr std::uint32_t COUNT = 300000;
     std::thread producer([&] {
         for (std::uint32_t i = 0; i < COUNT;) {
-            if (queue.push(i)) ++i;
-            else std::this_thread::yield();
+            if (queue.push(i))
+                ++i;
+            else
+                std::this_thread::yield();
         }
     });
     std::uint32_t expected = 0;
@@ -53,10 +55,12 @@ TEST(SpscRecordRing, RecordsOfMixedSizesWrapAndFrontDoesNotConsume) {
         ASSERT_EQ(ring.front()->due, round) << "looking does not take";
         ASSERT_EQ(ring.front()->size, 3u);
         ring.pop_into(out);
-        EXPECT_EQ(std::vector<std::uint8_t>(out, out + 3), std::vector<std::uint8_t>(note, note + 3));
+        EXPECT_EQ(std::vector<std::uint8_t>(out, out + 3),
+                  std::vector<std::uint8_t>(note, note + 3));
         ASSERT_EQ(ring.front()->size, 20u);
         ring.pop_into(out);
-        EXPECT_EQ(std::vector<std::uint8_t>(out, out + 20), std::vector<std::uint8_t>(sysex, sysex + 20));
+        EXPECT_EQ(std::vector<std::uint8_t>(out, out + 20),
+                  std::vector<std::uint8_t>(sysex, sysex + 20));
         EXPECT_FALSE(ring.front().has_value());
     }
 }
@@ -69,8 +73,10 @@ TEST(SpscRecordRing, TwoThreadsPassEveryRecordWhole) {
         for (int i = 0; i < COUNT;) {
             const std::uint32_t size = 1 + static_cast<std::uint32_t>(i % 16);
             for (std::uint32_t k = 0; k < size; ++k) bytes[k] = static_cast<std::uint8_t>(i + k);
-            if (ring.push(i, bytes, size)) ++i;
-            else std::this_thread::yield();
+            if (ring.push(i, bytes, size))
+                ++i;
+            else
+                std::this_thread::yield();
         }
     });
     std::uint8_t out[16];

@@ -39,11 +39,9 @@ TEST(CardClock, ClockToHostRateCountsQuarterClocks) {
         std::vector<Nanos> gapsMs;  // at tempo 100, 5 ms a clock
     };
     const Case cases[] = {
-        {4, {5, 5, 5, 5}},
-        {6, {10, 5, 10, 5}},  // 1.5 clocks on average
-        {8, {10, 10, 10, 10}},
-        {2, {5, 5, 5, 5}},  // below one clock: every clock
-        {0, {320, 320}},    // 256 quarter clocks
+        {4, {5, 5, 5, 5}},     {6, {10, 5, 10, 5}},  // 1.5 clocks on average
+        {8, {10, 10, 10, 10}}, {2, {5, 5, 5, 5}},    // below one clock: every clock
+        {0, {320, 320}},                             // 256 quarter clocks
     };
     for (const Case& c : cases) {
         CardHost h;
@@ -55,7 +53,8 @@ TEST(CardClock, ClockToHostRateCountsQuarterClocks) {
         ASSERT_GE(t.size(), c.gapsMs.size()) << "rate " << int(c.rate);
         Nanos previous = 0;
         for (std::size_t i = 0; i < c.gapsMs.size(); ++i) {
-            EXPECT_EQ(t[i] - previous, ms(static_cast<double>(c.gapsMs[i]))) << "rate " << int(c.rate) << " tick " << i;
+            EXPECT_EQ(t[i] - previous, ms(static_cast<double>(c.gapsMs[i])))
+                << "rate " << int(c.rate) << " tick " << i;
             previous = t[i];
         }
     }
@@ -70,8 +69,8 @@ TEST(CardClock, TempoTimebaseAndRelativeTempoSetTheClockWithoutDrift) {
         Nanos quarter;  // exact length of a quarter note
     };
     const Case cases[] = {
-        {60, 0xC8, 0x40, 192, ms(1000)},   // 5.208 ms a clock
-        {100, 0xC5, 0x40, 120, ms(600)},   // 5 ms
+        {60, 0xC8, 0x40, 192, ms(1000)},  // 5.208 ms a clock
+        {100, 0xC5, 0x40, 120, ms(600)},  // 5 ms
         {120, 0xC3, 0x40, 72, ms(500)},
         {100, 0xC5, 0x20, 120, ms(1200)},  // relative tempo 1:2 doubles the clock period
         {100, 0xC5, 0x80, 120, ms(300)},
@@ -86,10 +85,12 @@ TEST(CardClock, TempoTimebaseAndRelativeTempoSetTheClockWithoutDrift) {
         ASSERT_TRUE(h.command(CMD_CLOCK_TO_HOST_ON));
         const int quarters = 20;
         const auto t = tick_times(h, c.quarter * quarters + 1);
-        ASSERT_EQ(t.size(), static_cast<std::size_t>(c.clocksPerQuarter * quarters)) << "tempo " << c.tempo;
+        ASSERT_EQ(t.size(), static_cast<std::size_t>(c.clocksPerQuarter * quarters))
+            << "tempo " << c.tempo;
         // Clock k falls at floor(k x period): exact at every quarter note, however long the run.
         for (int q = 1; q <= quarters; ++q)
-            EXPECT_EQ(t[static_cast<std::size_t>(q * c.clocksPerQuarter - 1)], c.quarter * q) << "tempo " << c.tempo << " quarter " << q;
+            EXPECT_EQ(t[static_cast<std::size_t>(q * c.clocksPerQuarter - 1)], c.quarter * q)
+                << "tempo " << c.tempo << " quarter " << q;
     }
 }
 
@@ -110,21 +111,27 @@ TEST(CardClock, TempoChangeTakesEffectFromTheLastClock) {
 
 TEST(CardClock, MetronomeClicksOnEveryBeatAndAccentsTheMeasure) {
     struct Case {
-        std::uint8_t on;     // 0x83 or 0x85
-        int clocksPerBeat;   // 0xE4 data (MIDI clocks)
-        int beatsPerMeasure; // 0xE6 data
+        std::uint8_t on;      // 0x83 or 0x85
+        int clocksPerBeat;    // 0xE4 data (MIDI clocks)
+        int beatsPerMeasure;  // 0xE6 data
         Nanos beat;
         std::vector<bool> accents;
     };
     const Case cases[] = {
-        {CMD_METRONOME_ON, 12, 8, ms(300), {false, false, false, false, false, false, false, false, false}},
+        {CMD_METRONOME_ON,
+         12,
+         8,
+         ms(300),
+         {false, false, false, false, false, false, false, false, false}},
         {CMD_METRONOME_ACCENT, 24, 4, ms(600), {true, false, false, false, true, false}},
         {CMD_METRONOME_ACCENT, 12, 3, ms(300), {true, false, false, true, false, false, true}},
     };
     for (const Case& c : cases) {
         CardHost h;
-        ASSERT_TRUE(h.command_with_data(CMD_MIDI_CLOCKS_PER_BEAT, static_cast<std::uint8_t>(c.clocksPerBeat)));
-        ASSERT_TRUE(h.command_with_data(CMD_BEATS_PER_MEASURE, static_cast<std::uint8_t>(c.beatsPerMeasure)));
+        ASSERT_TRUE(h.command_with_data(CMD_MIDI_CLOCKS_PER_BEAT,
+                                        static_cast<std::uint8_t>(c.clocksPerBeat)));
+        ASSERT_TRUE(h.command_with_data(CMD_BEATS_PER_MEASURE,
+                                        static_cast<std::uint8_t>(c.beatsPerMeasure)));
         ASSERT_TRUE(h.command(CMD_NO_REAL_TIME));
         ASSERT_TRUE(h.command(c.on));
         const Nanos start = h.now();

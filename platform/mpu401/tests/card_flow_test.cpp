@@ -31,9 +31,11 @@ TEST(CardFlow, SequencerCountDownAndTake) {
     EXPECT_EQ(hex(h.read_all()), "FD");
     ASSERT_TRUE(h.command(CMD_METRONOME_ON));
     ASSERT_TRUE(h.command(CMD_STOP_MODE_DATA_ON));
-    h.midi_in(c0 + ms(1000) - 3 * MIDI_BYTE_TIME, {0x90, 0x3C, 0x40});  // played early: kept with its time
+    h.midi_in(c0 + ms(1000) - 3 * MIDI_BYTE_TIME,
+              {0x90, 0x3C, 0x40});  // played early: kept with its time
     h.run_until(c0 + ms(3000));
-    EXPECT_EQ(hex(h.read_all()), "FD FD C8 90 3C 40 FD FD FD FD FD FD FD");  // 200 clocks after the clock started
+    EXPECT_EQ(hex(h.read_all()),
+              "FD FD C8 90 3C 40 FD FD FD FD FD FD FD");  // 200 clocks after the clock started
     const Nanos t0 = h.now();
     ASSERT_TRUE(h.command(0x2A));
     ASSERT_TRUE(h.command(CMD_CLOCK_TO_HOST_OFF));
@@ -54,7 +56,8 @@ TEST(CardFlow, SequencerCountDownAndTake) {
     std::vector<double> clicks;
     for (const auto& c : h.clicks().clicks) clicks.push_back(static_cast<double>(c.at - c0) / 1e6);
     std::vector<double> expected = {600, 1200, 1800, 2400};
-    for (int beat = 0; beat <= 8; ++beat) expected.push_back(static_cast<double>(t0 - c0) / 1e6 + 600.0 * beat);
+    for (int beat = 0; beat <= 8; ++beat)
+        expected.push_back(static_cast<double>(t0 - c0) / 1e6 + 600.0 * beat);
     EXPECT_EQ(clicks, expected);
 }
 
@@ -63,7 +66,8 @@ TEST(CardFlow, SequencerPauseReleasesSustainAndContinues) {
     ASSERT_TRUE(h.command(CMD_NO_REAL_TIME));
     ASSERT_TRUE(h.command(CMD_NO_ALL_NOTES_OFF));
     TrackFeeder f(h);
-    f.set_track(0, {0x00, 0xB0, 0x40, 0x7F, 0x00, 0x90, 0x3C, 0x40, 0x78, 0x80, 0x3C, 0x00, 0x00, 0xFC});
+    f.set_track(
+        0, {0x00, 0xB0, 0x40, 0x7F, 0x00, 0x90, 0x3C, 0x40, 0x78, 0x80, 0x3C, 0x00, 0x00, 0xFC});
     ASSERT_TRUE(h.command_with_data(CMD_ACTIVE_TRACKS, 0x01));
     ASSERT_TRUE(h.command(CMD_CLEAR_PLAY_COUNTERS));
     const Nanos t0 = h.now();
@@ -83,10 +87,13 @@ TEST(CardFlow, SequencerPauseReleasesSustainAndContinues) {
     f.service();
     h.run_until(resumed + ms(400));
     const std::vector<OutMessage> expected = {
-        {0, "B0 40 7F"}, {0.96, "90 3C 40"},  // at the start
-        {300, "80 3C 00"},                    // the stop turns off the card's note
-        {350, "B0 40 00"}, {375, "B1 40 00"},  // the sustain release, sent at once
-        {static_cast<double>(resumed - t0) / 1e6 + 300, "80 3C 00"},  // 60 more clocks after the continue
+        {0, "B0 40 7F"},
+        {0.96, "90 3C 40"},  // at the start
+        {300, "80 3C 00"},   // the stop turns off the card's note
+        {350, "B0 40 00"},
+        {375, "B1 40 00"},  // the sustain release, sent at once
+        {static_cast<double>(resumed - t0) / 1e6 + 300,
+         "80 3C 00"},  // 60 more clocks after the continue
     };
     EXPECT_EQ(out_messages(h.midi_out().bytes, t0), expected);
     ASSERT_EQ(f.host.size(), 1u);

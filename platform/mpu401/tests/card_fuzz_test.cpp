@@ -22,24 +22,16 @@ TEST(CardFuzz, AnyInputLeavesACardThatResetsCleanly) {
         for (int step = 0; step < 400; ++step) {
             switch (action(random)) {
             case 0:
-            case 1:
-                h.write_command(static_cast<std::uint8_t>(byte(random)));
-                break;
+            case 1: h.write_command(static_cast<std::uint8_t>(byte(random))); break;
             case 2:
             case 3:
-            case 4:
-                h.write_data(static_cast<std::uint8_t>(byte(random)));
-                break;
+            case 4: h.write_data(static_cast<std::uint8_t>(byte(random))); break;
             case 5:
             case 6:
                 if (h.has_byte()) h.read();
                 break;
-            case 7:
-                h.midi_in(h.now(), {static_cast<std::uint8_t>(byte(random))});
-                break;
-            default:
-                h.run_for(std::uniform_int_distribution<Nanos>(0, ms(50))(random));
-                break;
+            case 7: h.midi_in(h.now(), {static_cast<std::uint8_t>(byte(random))}); break;
+            default: h.run_for(std::uniform_int_distribution<Nanos>(0, ms(50))(random)); break;
             }
             ASSERT_EQ(h.status() & STATUS_UNUSED_BITS, STATUS_UNUSED_BITS);
         }

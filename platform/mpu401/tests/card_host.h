@@ -70,7 +70,8 @@ public:
     }
 
     Mpu401& add_card(const CardConfig& config) {
-        IrqLine line = config.irq == 0 ? IrqLine{} : IrqLine{&pics_, pics_.bus_line_to_irq(config.irq)};
+        IrqLine line =
+            config.irq == 0 ? IrqLine{} : IrqLine{&pics_, pics_.bus_line_to_irq(config.irq)};
         cards_.push_back(std::make_unique<Mpu401>(scheduler_, line, config));
         Mpu401& card = *cards_.back();
         card.install(bus_);
@@ -128,7 +129,8 @@ public:
 
     // The drivers' command exchange: write, then read until the acknowledge. Bytes read before
     // it are returned in `before`; false when no acknowledge is waiting.
-    bool command(std::uint8_t c, std::vector<std::uint8_t>* before = nullptr, std::uint16_t base = 0x330) {
+    bool command(std::uint8_t c, std::vector<std::uint8_t>* before = nullptr,
+                 std::uint16_t base = 0x330) {
         write_command(c, base);
         while (has_byte(base)) {
             const std::uint8_t b = read(base);
@@ -150,7 +152,8 @@ public:
 
     [[nodiscard]] bool irq_requested(int busLine = 2) const {
         const int irq = pics_.bus_line_to_irq(busLine);
-        return irq >= 8 ? (pics_.slave().irr() >> (irq - 8)) & 1 : (pics_.master().irr() >> irq) & 1;
+        return irq >= 8 ? (pics_.slave().irr() >> (irq - 8)) & 1
+                        : (pics_.master().irr() >> irq) & 1;
     }
 
     std::function<void()> onEvent;

@@ -27,22 +27,15 @@ TEST(CardLogic, StartStopFieldsFromAFreshCard) {
         bool clock;
     };
     const Case cases[] = {
-        {0x01, "FC", false, Recording::off, false},
-        {0x02, "FA", false, Recording::off, true},
-        {0x03, "FB", false, Recording::off, true},
-        {0x04, "", false, Recording::off, false},
-        {0x08, "F8", true, Recording::off, true},
-        {0x0A, "FA F8", true, Recording::off, true},
+        {0x01, "FC", false, Recording::off, false},   {0x02, "FA", false, Recording::off, true},
+        {0x03, "FB", false, Recording::off, true},    {0x04, "", false, Recording::off, false},
+        {0x08, "F8", true, Recording::off, true},     {0x0A, "FA F8", true, Recording::off, true},
         {0x0B, "FB", true, Recording::off, true},  // a continue gives no clock for the position
         {0x0C, "", false, Recording::off, false},  // unused codes do nothing
-        {0x1E, "", false, Recording::off, false},
-        {0x10, "", false, Recording::off, false},
-        {0x20, "", false, Recording::standby, false},
-        {0x22, "FA F8", false, Recording::on, true},
-        {0x23, "FB", false, Recording::on, true},
-        {0x28, "F8", true, Recording::standby, true},
-        {0x2A, "FA F8", true, Recording::on, true},
-        {0x2F, "", false, Recording::off, false},
+        {0x1E, "", false, Recording::off, false},     {0x10, "", false, Recording::off, false},
+        {0x20, "", false, Recording::standby, false}, {0x22, "FA F8", false, Recording::on, true},
+        {0x23, "FB", false, Recording::on, true},     {0x28, "F8", true, Recording::standby, true},
+        {0x2A, "FA F8", true, Recording::on, true},   {0x2F, "", false, Recording::off, false},
     };
     for (const Case& c : cases) {
         CardState s;

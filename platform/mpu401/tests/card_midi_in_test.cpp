@@ -11,7 +11,8 @@ namespace {
 
 using namespace vantor::mpu;
 
-using Commands = std::vector<std::vector<std::uint8_t>>;  // commands, each with its data byte if any
+using Commands =
+    std::vector<std::vector<std::uint8_t>>;  // commands, each with its data byte if any
 
 void apply_commands(CardHost& h, const Commands& setup) {
     for (const auto& s : setup) {
@@ -45,12 +46,14 @@ TEST(CardMidiIn, WhatReachesTheHostWhileRecording) {
         {{}, {0xF0, 0x01, 0x02, 0xF7}, ""},
         {{{CMD_EXCLUSIVE_TO_HOST_ON}}, {0xF0, 0x01, 0x02, 0xF7}, "FF F0 01 02 F7"},
         {{}, {0xF2, 0x10, 0x01}, ""},
-        {{{CMD_COMMON_TO_HOST}}, {0xF2, 0x10, 0x01, 0xF3, 0x05, 0xF6}, "FF F2 10 01 FF F3 05 FF F6"},
+        {{{CMD_COMMON_TO_HOST}},
+         {0xF2, 0x10, 0x01, 0xF3, 0x05, 0xF6},
+         "FF F2 10 01 FF F3 05 FF F6"},
         {{}, {0xFA}, ""},
         {{{CMD_REAL_TIME_TO_HOST}}, {0xFB, 0xFC}, "FF FB FF FC"},
         {{}, {0xF8, 0xFE, 0xFF}, ""},
         {{}, {0x90, 0x3C, 0xF8, 0x40}, "00 90 3C 40"},  // real time inside a message
-        {{}, {0x3C, 0x40, 0x90, 0x3C}, ""},              // data without status; a message cut short
+        {{}, {0x3C, 0x40, 0x90, 0x3C}, ""},             // data without status; a message cut short
     };
     for (const Case& c : cases) {
         CardHost h;
@@ -71,7 +74,8 @@ TEST(CardMidiIn, DataInStopMode) {
         {{}, ""},
         {{{CMD_STOP_MODE_DATA_ON}}, "90 3C 40 90 3E 40"},
         {{{CMD_TIMING_IN_STOP_MODE}, {CMD_STOP_MODE_DATA_ON}}, "1A 90 3C 40 0A 90 3E 40"},
-        {{{CMD_TIMING_IN_STOP_MODE}, {CMD_STOP_MODE_DATA_ON}, {CMD_BENDER_ON}}, "1A 90 3C 40 0A 90 3E 40"},
+        {{{CMD_TIMING_IN_STOP_MODE}, {CMD_STOP_MODE_DATA_ON}, {CMD_BENDER_ON}},
+         "1A 90 3C 40 0A 90 3E 40"},
     };
     for (const Case& c : cases) {
         CardHost h;
@@ -112,7 +116,9 @@ TEST(CardMidiIn, Thru) {
         {{{CMD_THRU_OFF}}, {0x90, 0x3C, 0x40}, ""},
         {{{CMD_THRU_OFF}, {CMD_THRU_ON}}, {0x90, 0x3C, 0x40}, "90 3C 40"},
         {{{CMD_ALL_THRU_OFF}, {CMD_THRU_ON}}, {0x90, 0x3C, 0x40, 0xF2, 0x10, 0x01}, ""},
-        {{{CMD_CHANNELS_LOW, 0x00}}, {0x90, 0x3C, 0x40}, "90 3C 40"},  // not for the host, still thru
+        {{{CMD_CHANNELS_LOW, 0x00}},
+         {0x90, 0x3C, 0x40},
+         "90 3C 40"},  // not for the host, still thru
         {{{CMD_THRU_OFF}}, {0xF2, 0x10, 0x01, 0xF3, 0x02}, "F2 10 01 F3 02"},
         {{}, {0xF8, 0xFE, 0xFA}, ""},
         {{}, {0xF0, 0x01, 0xF7}, ""},
@@ -151,7 +157,7 @@ TEST(MidiInFramer, CutsTheStreamIntoMessages) {
         {{0xF0, 0x7E, 0x01, 0xF7}, {"F0 7E 01 F7"}},
         {{0xF0, 0x7E, 0xFE, 0x01, 0xF7}, {"FE", "F0 7E 01 F7"}},
         {{0xF0, 0x7E, 0x90, 0x3C, 0x40}, {"90 3C 40"}},  // an exclusive without its end is dropped
-        {{0xF2, 0x10, 0x01, 0x05}, {"F2 10 01"}},       // no running status after system common
+        {{0xF2, 0x10, 0x01, 0x05}, {"F2 10 01"}},        // no running status after system common
         {{0x90, 0x3C, 0x40, 0xF6, 0x3E, 0x40}, {"90 3C 40", "F6"}},
         {{0xF1, 0x35, 0xF3, 0x02}, {"F1 35", "F3 02"}},
     };
@@ -163,7 +169,8 @@ TEST(MidiInFramer, CutsTheStreamIntoMessages) {
             if (m.kind == InMessage::Kind::exclusive)
                 got.push_back(hex(m.exclusive));
             else if (m.kind != InMessage::Kind::none)
-                got.push_back(hex(std::vector<std::uint8_t>(m.bytes.begin(), m.bytes.begin() + m.length)));
+                got.push_back(
+                    hex(std::vector<std::uint8_t>(m.bytes.begin(), m.bytes.begin() + m.length)));
         }
         EXPECT_EQ(got, c.messages) << "in: " << hex(c.in);
     }
@@ -187,7 +194,8 @@ TEST(MidiInFramer, OverlongExclusiveIsDroppedWhole) {
     for (std::size_t i = 0; i < InFramer::EXCLUSIVE_LIMIT + 10; ++i) frame_in_byte(f, 0x11);
     EXPECT_EQ(frame_in_byte(f, 0xF7).kind, InMessage::Kind::none);
     frame_in_byte(f, 0xF0);
-    EXPECT_EQ(frame_in_byte(f, 0xF7).kind, InMessage::Kind::exclusive) << "the next one is whole again";
+    EXPECT_EQ(frame_in_byte(f, 0xF7).kind, InMessage::Kind::exclusive)
+        << "the next one is whole again";
 }
 
 }  // namespace

@@ -24,22 +24,25 @@ TEST(CardPlay, MultiTrackSongPlaysAtItsTimesWithRunningStatusPerTrack) {
     ASSERT_TRUE(h.command(CMD_NO_REAL_TIME));
     TrackFeeder f(h);
     f.set_track(0, {0x00, 0x90, 0x3C, 0x40, 0x78, 0x80, 0x3C, 0x00, 0x00, 0xFC});
-    f.set_track(1, {0x3C, 0x90, 0x40, 0x40, 0x3C, 0x40, 0x00, 0x3C, 0xFC});  // 0x40 0x00: running status
+    f.set_track(
+        1, {0x3C, 0x90, 0x40, 0x40, 0x3C, 0x40, 0x00, 0x3C, 0xFC});  // 0x40 0x00: running status
     const Nanos t0 = start_play(h, 0x03);
     f.service();
     h.run_until(t0 + ms(2000));
     const std::vector<OutMessage> expected = {
         {0, "90 3C 40"},
         {300, "90 40 40"},
-        {600, "80 3C 00"},    // track 1 first at the same clock
-        {600.96, "90 40 00"}, // then track 2, after three bytes on the line
+        {600, "80 3C 00"},     // track 1 first at the same clock
+        {600.96, "90 40 00"},  // then track 2, after three bytes on the line
     };
     EXPECT_EQ(out_messages(h.midi_out().bytes, t0), expected);
     // Requests: the start asks track 1, plays its event at once and asks it again, then asks
     // track 2; each later one when the track's event plays.
     std::vector<std::pair<int, double>> asked;
-    for (const auto& r : f.requests) asked.push_back({r.byte, static_cast<double>(r.at - t0) / 1e6});
-    const std::vector<std::pair<int, double>> expectedAsked = {{0, 0}, {0, 0}, {1, 0}, {1, 300}, {0, 600}, {1, 600}};
+    for (const auto& r : f.requests)
+        asked.push_back({r.byte, static_cast<double>(r.at - t0) / 1e6});
+    const std::vector<std::pair<int, double>> expectedAsked = {{0, 0},   {0, 0},   {1, 0},
+                                                               {1, 300}, {0, 600}, {1, 600}};
     EXPECT_EQ(asked, expectedAsked);
     // All end once, when the last track's data end is due (clock 180).
     ASSERT_EQ(f.host.size(), 1u);
@@ -63,7 +66,8 @@ TEST(CardPlay, OverflowAndMarkItemsOnlyTakeTime) {
     CardHost h;
     ASSERT_TRUE(h.command(CMD_NO_REAL_TIME));
     TrackFeeder f(h);
-    f.set_track(0, {0xF8, 0xF8, 0x00, 0x90, 0x3C, 0x40, 0x3C, 0xF9, 0x3C, 0xF8, 0x00, 0x80, 0x3C, 0x00, 0x00, 0xFC});
+    f.set_track(0, {0xF8, 0xF8, 0x00, 0x90, 0x3C, 0x40, 0x3C, 0xF9, 0x3C, 0xF8, 0x00, 0x80, 0x3C,
+                    0x00, 0x00, 0xFC});
     const Nanos t0 = start_play(h, 0x01);
     f.service();
     h.run_until(t0 + ms(4000));
@@ -90,7 +94,8 @@ TEST(CardPlay, ClockKeepsCountingWhileARequestWaits) {
     EXPECT_EQ(hex(h.read_all()), "F0");
     h.write_data({0x78, 0x90, 0x3E, 0x40});  // 600 ms after the event's due time, not its late play
     h.run_until(t0 + ms(1000));
-    const std::vector<OutMessage> expected = {{50, "90 3C 40"}, {150, "80 3C 00"}, {700, "90 3E 40"}};
+    const std::vector<OutMessage> expected = {
+        {50, "90 3C 40"}, {150, "80 3C 00"}, {700, "90 3E 40"}};
     EXPECT_EQ(out_messages(h.midi_out().bytes, t0), expected);
 }
 
@@ -101,7 +106,8 @@ TEST(CardPlay, StopTurnsOffWhatTheCardTurnedOn) {
     };
     std::vector<std::string> allNotesOff;
     allNotesOff.push_back("FC");
-    for (int ch = 0; ch < 16; ++ch) allNotesOff.push_back(hex({static_cast<std::uint8_t>(0xB0 + ch), 0x7B, 0x00}));
+    for (int ch = 0; ch < 16; ++ch)
+        allNotesOff.push_back(hex({static_cast<std::uint8_t>(0xB0 + ch), 0x7B, 0x00}));
     const Case cases[] = {{false, allNotesOff}, {true, {"FC", "80 3C 00", "83 40 00"}}};
     for (const Case& c : cases) {
         CardHost h;
@@ -109,8 +115,8 @@ TEST(CardPlay, StopTurnsOffWhatTheCardTurnedOn) {
             ASSERT_TRUE(h.command(CMD_NO_ALL_NOTES_OFF));
         }
         TrackFeeder f(h);
-        f.set_track(0, {0x00, 0x90, 0x3C, 0x40, 0x00, 0x93, 0x40, 0x50, 0x00, 0x93, 0x41, 0x50, 0x00, 0x83, 0x41, 0x00,
-                        0x78, 0x80, 0x3C, 0x00});
+        f.set_track(0, {0x00, 0x90, 0x3C, 0x40, 0x00, 0x93, 0x40, 0x50, 0x00, 0x93,
+                        0x41, 0x50, 0x00, 0x83, 0x41, 0x00, 0x78, 0x80, 0x3C, 0x00});
         const Nanos t0 = start_play(h, 0x01);
         f.service();
         h.run_until(t0 + ms(100));
@@ -158,9 +164,9 @@ TEST(CardPlay, StopAndContinueGoOnWhereItStopped) {
         }
     }
     const std::vector<OutMessage> expected = {
-        {0, "FA"}, {0.64, "90 3C 40"},  // the first MIDI clock goes between them
-        {200.32, "FC"}, {200.64, "80 3C 00"},  // after the MIDI clock of clock 40
-        {1200, "FB"}, {1600.32, "80 3C 00"},   // 80 more clocks after the continue
+        {0, "FA"},      {0.64, "90 3C 40"},     // the first MIDI clock goes between them
+        {200.32, "FC"}, {200.64, "80 3C 00"},   // after the MIDI clock of clock 40
+        {1200, "FB"},   {1600.32, "80 3C 00"},  // 80 more clocks after the continue
     };
     EXPECT_EQ(clockless, expected);
     // 24 MIDI clocks a quarter note while playing, every 25 ms: 0-200 ms, none while stopped,
@@ -217,7 +223,8 @@ TEST(CardPlay, WantToSendDataGoesOutAtOnce) {
     };
     const Case cases[] = {
         {{0xD7, 0xB0, 0x40, 0x00}, "B0 40 00"},
-        {{0xD0, 0x90, 0x3C, 0x40, 0xD0, 0x3E, 0x40}, "90 3C 40 90 3E 40"},  // running status of the track
+        {{0xD0, 0x90, 0x3C, 0x40, 0xD0, 0x3E, 0x40},
+         "90 3C 40 90 3E 40"},  // running status of the track
         {{0xD2, 0xC5, 0x10}, "C5 10"},
         {{0xD0, 0xF8}, ""},  // system bytes are refused
         {{0xDF, 0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, "F0 7E 7F 09 01 F7"},
@@ -246,13 +253,14 @@ TEST(CardPlay, ARequestReadBeforeAnAcknowledgeIsAnsweredFirst) {
     EXPECT_EQ(hex(h.read_all()), "FE F0");
     h.write_data({0x14, 0x90, 0x3C, 0x40});  // plays at 100 ms
     h.run_until(t0 + ms(100));
-    h.write_command(0xD7);                   // the next request is already queued
+    h.write_command(0xD7);  // the next request is already queued
     EXPECT_EQ(h.read(), 0xF0);
     h.write_data({0x14, 0x80, 0x3C, 0x00});  // the track's answer
     EXPECT_EQ(h.read(), MSG_ACK);
-    h.write_data({0xB0, 0x40, 0x00});        // the want-to-send message
+    h.write_data({0xB0, 0x40, 0x00});  // the want-to-send message
     h.run_until(t0 + ms(300));
-    const std::vector<OutMessage> expected = {{100, "90 3C 40"}, {100.96, "B0 40 00"}, {200, "80 3C 00"}};
+    const std::vector<OutMessage> expected = {
+        {100, "90 3C 40"}, {100.96, "B0 40 00"}, {200, "80 3C 00"}};
     EXPECT_EQ(out_messages(h.midi_out().bytes, t0), expected);
 }
 
@@ -263,12 +271,14 @@ TEST(CardPlay, ConductorRunsItsCommandsAtTheirTimes) {
     TrackFeeder f(h);
     // Tempo 50 after 120 clocks (600 ms), then the conductor ends 120 clocks later (at 1800 ms).
     f.set_conductor({0x78, CMD_TEMPO, 50, 0x78, 0xFC});
-    f.set_track(0, {0x00, 0x90, 0x3C, 0x40, 0x78, 0x80, 0x3C, 0x00, 0x78, 0x90, 0x3E, 0x40, 0x00, 0xFC});
+    f.set_track(
+        0, {0x00, 0x90, 0x3C, 0x40, 0x78, 0x80, 0x3C, 0x00, 0x78, 0x90, 0x3E, 0x40, 0x00, 0xFC});
     const Nanos t0 = start_play(h, 0x01);
     f.service();
     h.run_until(t0 + ms(3000));
     // The second half runs at tempo 50: 120 clocks take 1200 ms.
-    const std::vector<OutMessage> expected = {{0, "90 3C 40"}, {600, "80 3C 00"}, {1800, "90 3E 40"}};
+    const std::vector<OutMessage> expected = {
+        {0, "90 3C 40"}, {600, "80 3C 00"}, {1800, "90 3E 40"}};
     EXPECT_EQ(out_messages(h.midi_out().bytes, t0), expected);
     EXPECT_EQ(f.conductorRequests.size(), 2u);  // at the start and when its tempo change runs
     EXPECT_EQ(h.request(CMD_TEMPO_REQUEST), 50);

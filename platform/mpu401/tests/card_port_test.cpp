@@ -65,10 +65,14 @@ TEST(CardPorts, RequestsAnswerAfterTheAcknowledge) {
         std::vector<std::uint8_t> bytes;
     };
     const Case cases[] = {
-        {CMD_VERSION, {0xFE, 0x20}},       {CMD_REVISION, {0xFE, 0x01}},
-        {CMD_TEMPO_REQUEST, {0xFE, 100}},  {CMD_RECORD_COUNTER, {0xFE, 0}},
-        {0xA0, {0xFE, 0}},                 {0xA7, {0xFE, 0}},
-        {0xA8, {0xFE, 0}},                 {0xAE, {0xFE, 0}},
+        {CMD_VERSION, {0xFE, 0x20}},
+        {CMD_REVISION, {0xFE, 0x01}},
+        {CMD_TEMPO_REQUEST, {0xFE, 100}},
+        {CMD_RECORD_COUNTER, {0xFE, 0}},
+        {0xA0, {0xFE, 0}},
+        {0xA7, {0xFE, 0}},
+        {0xA8, {0xFE, 0}},
+        {0xAE, {0xFE, 0}},
     };
     for (const Case& c : cases) {
         h.write_command(c.command);
@@ -106,7 +110,8 @@ TEST(CardPorts, EveryCommandInIntelligentModeIsAcknowledged) {
         ASSERT_FALSE(got.empty()) << "command " << c;
         // Start/stop bits and clears may send other bytes after it, but the ACK comes first.
         EXPECT_EQ(got[0], MSG_ACK) << "command " << c;
-        if (c >= CMD_DATA_FIRST && c <= CMD_DATA_LAST) h.write_data(c == CMD_ACTIVE_TRACKS ? 0 : 100);
+        if (c >= CMD_DATA_FIRST && c <= CMD_DATA_LAST)
+            h.write_data(c == CMD_ACTIVE_TRACKS ? 0 : 100);
     }
 }
 
@@ -187,7 +192,8 @@ TEST(CardPorts, CannotTakeWhileMidiOutBufferIsFull) {
     h.run_for(ms(20));
     const auto& out = h.midi_out().bytes;
     ASSERT_EQ(out.size(), static_cast<std::size_t>(written));
-    for (std::size_t i = 1; i < out.size(); ++i) EXPECT_EQ(out[i].at - out[i - 1].at, MIDI_BYTE_TIME);
+    for (std::size_t i = 1; i < out.size(); ++i)
+        EXPECT_EQ(out[i].at - out[i - 1].at, MIDI_BYTE_TIME);
 }
 
 }  // namespace

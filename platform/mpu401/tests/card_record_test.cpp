@@ -19,7 +19,8 @@ Nanos start_take(CardHost& h) {
 }
 
 // A note whose last byte is complete `msAfter` ms after `t0`.
-void note_at(CardHost& h, Nanos t0, double msAfter, std::vector<std::uint8_t> bytes = {0x90, 0x3C, 0x40}) {
+void note_at(CardHost& h, Nanos t0, double msAfter,
+             std::vector<std::uint8_t> bytes = {0x90, 0x3C, 0x40}) {
     h.midi_in(t0 + ms(msAfter) - static_cast<Nanos>(bytes.size()) * MIDI_BYTE_TIME, bytes);
 }
 
@@ -41,7 +42,11 @@ TEST(CardRecord, TakeStreamTimingBytesOverflowAndMarks) {
          650,
          "3C F9 28 90 3C 40 14 F9 FE 0A FC"},
         {"overflow and measure end at the same clock", {}, {}, 2401, "F8 F8 00 F9 FE 00 FC"},
-        {"running status within the take", {}, {10, 20, 30}, 40, "02 90 3C 40 02 3C 40 02 3C 40 FE 02 FC"},
+        {"running status within the take",
+         {},
+         {10, 20, 30},
+         40,
+         "02 90 3C 40 02 3C 40 02 3C 40 FE 02 FC"},
     };
     for (const Case& c : cases) {
         CardHost h;
@@ -62,7 +67,8 @@ TEST(CardRecord, TakeStreamTimingBytesOverflowAndMarks) {
 TEST(CardRecord, RunningStatusOnlyRepeatsTheSameStatus) {
     CardHost h;
     const Nanos t0 = start_take(h);
-    h.midi_in(t0 + ms(1), {0x90, 0x3C, 0x40, 0x91, 0x3C, 0x40, 0x3E, 0x40, 0x90, 0x3C, 0x00, 0xC0, 0x05, 0x06});
+    h.midi_in(t0 + ms(1),
+              {0x90, 0x3C, 0x40, 0x91, 0x3C, 0x40, 0x3E, 0x40, 0x90, 0x3C, 0x00, 0xC0, 0x05, 0x06});
     h.run_until(t0 + ms(10));
     EXPECT_EQ(hex(h.read_all()), "00 90 3C 40 00 91 3C 40 00 3E 40 00 90 3C 00 01 C0 05 00 06");
 }

@@ -12,7 +12,8 @@ using namespace vantor::mpu;
 
 // An outside sequencer: Start at `startMs`, then `clocks` timing clocks every `everyMs`
 // beginning at `firstClockMs`.
-void outside_clock(CardHost& h, Nanos t0, double startMs, double firstClockMs, double everyMs, int clocks) {
+void outside_clock(CardHost& h, Nanos t0, double startMs, double firstClockMs, double everyMs,
+                   int clocks) {
     h.midi_in(t0 + ms(startMs), {MIDI_START});
     for (int i = 0; i < clocks; ++i) h.midi_in(t0 + ms(firstClockMs + everyMs * i), {MIDI_CLOCK});
 }
@@ -35,7 +36,8 @@ TEST(CardSync, OutsideStartAndClocksDrivePlayback) {
         h.run_until(t0 + ms(110 + c.everyMs * 40));
         // The first clock after Start is the start point; 120 clocks = 24 MIDI clocks later.
         const double first = 110.32;
-        const std::vector<OutMessage> expected = {{first, "90 3C 40"}, {first + 24 * c.everyMs, "80 3C 00"}};
+        const std::vector<OutMessage> expected = {{first, "90 3C 40"},
+                                                  {first + 24 * c.everyMs, "80 3C 00"}};
         EXPECT_EQ(out_messages(h.midi_out().bytes, t0), expected) << "every " << c.everyMs << " ms";
         ASSERT_EQ(f.host.size(), 1u);
         EXPECT_EQ(f.host[0].byte, MSG_ALL_END);
@@ -54,11 +56,13 @@ TEST(CardSync, ClocksAreSpreadOverTheMidiClockInterval) {
     std::vector<double> ticks;
     h.onEvent = [&] {
         while (h.has_byte())
-            if (h.read() == MSG_CLOCK_TO_HOST) ticks.push_back(static_cast<double>(h.now() - t0 - ms(10.32)) / 1e6);
+            if (h.read() == MSG_CLOCK_TO_HOST)
+                ticks.push_back(static_cast<double>(h.now() - t0 - ms(10.32)) / 1e6);
     };
     h.run_until(t0 + ms(200));
-    const std::vector<double> expected = {5, 10, 15, 20,  // clock 0 at the first MIDI clock, 1-4 guessed
-                                          20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76};
+    const std::vector<double> expected = {
+        5,  10, 15, 20,  // clock 0 at the first MIDI clock, 1-4 guessed
+        20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76};
     EXPECT_EQ(ticks, expected);
 }
 
@@ -111,7 +115,8 @@ TEST(CardSync, OutsideStopAndContinue) {
     for (int i = 0; i < 20; ++i) h.midi_in(t0 + ms(1010 + 25 * i), {MIDI_CLOCK});
     h.run_until(t0 + ms(2000));
     // Stop: the card's note goes off. Continue: 16 more MIDI clocks to clock 120.
-    const std::vector<OutMessage> expected = {{10.32, "90 3C 40"}, {220.32, "80 3C 00"}, {1010 + 15 * 25 + 0.32, "80 3C 00"}};
+    const std::vector<OutMessage> expected = {
+        {10.32, "90 3C 40"}, {220.32, "80 3C 00"}, {1010 + 15 * 25 + 0.32, "80 3C 00"}};
     EXPECT_EQ(out_messages(h.midi_out().bytes, t0), expected);
 }
 

@@ -10,8 +10,10 @@ namespace {
 
 using namespace vantor::mpu;
 
-const std::vector<std::uint8_t> TIMER_START = {0xF0, 0x7D, 0x00, 0x41, 0x56, 0x01, 0x7F, 0x3F, 0x00, 0xF7};  // 8191 us
-const std::vector<std::uint8_t> TIMER_STOP = {0xF0, 0x7D, 0x00, 0x41, 0x56, 0x01, 0x00, 0x00, 0x00, 0xF7};
+const std::vector<std::uint8_t> TIMER_START = {0xF0, 0x7D, 0x00, 0x41, 0x56,
+                                               0x01, 0x7F, 0x3F, 0x00, 0xF7};  // 8191 us
+const std::vector<std::uint8_t> TIMER_STOP = {0xF0, 0x7D, 0x00, 0x41, 0x56,
+                                              0x01, 0x00, 0x00, 0x00, 0xF7};
 
 void enter_uart(CardHost& h) { ASSERT_TRUE(h.command(CMD_UART_MODE)); }
 
@@ -58,7 +60,8 @@ TEST(CardUart, EveryReceivedByteReachesTheHostRawWithItsOwnInterrupt) {
 TEST(CardUart, DataBytesGoOutUnchanged) {
     CardHost h;
     enter_uart(h);
-    const std::vector<std::uint8_t> bytes = {0xFF, 0x90, 0x3C, 0x40, 0xF0, 0x7E, 0x00, 0xF7, 0xF0, 0x7D, 0x00, 0x42, 0xF7};
+    const std::vector<std::uint8_t> bytes = {0xFF, 0x90, 0x3C, 0x40, 0xF0, 0x7E, 0x00,
+                                             0xF7, 0xF0, 0x7D, 0x00, 0x42, 0xF7};
     for (std::uint8_t b : bytes) {
         while (h.status() & STATUS_CANNOT_TAKE) h.run_for(MIDI_BYTE_TIME);
         h.write_data(b);
@@ -73,8 +76,9 @@ TEST(CardUart, TimerTicksAtThePeriodOfItsStartMessage) {
         std::uint8_t p1, p2, p3;
         Nanos period;
     };
-    for (const Case c : {Case{0x7F, 0x3F, 0x00, 8191 * NS_PER_US}, Case{0x68, 0x07, 0x00, 1000 * NS_PER_US},
-                         Case{0x00, 0x00, 0x01, 16384 * NS_PER_US}}) {
+    for (const Case c :
+         {Case{0x7F, 0x3F, 0x00, 8191 * NS_PER_US}, Case{0x68, 0x07, 0x00, 1000 * NS_PER_US},
+          Case{0x00, 0x00, 0x01, 16384 * NS_PER_US}}) {
         CardHost h;
         enter_uart(h);
         std::vector<std::uint8_t> start = TIMER_START;
@@ -93,12 +97,14 @@ TEST(CardUart, TimerTicksAtThePeriodOfItsStartMessage) {
         h.run_until(t0 + c.period * 100);
         h.onEvent = nullptr;
         ASSERT_EQ(ticks.size(), 100u);
-        for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i], c.period * static_cast<Nanos>(i + 1));
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            EXPECT_EQ(ticks[i], c.period * static_cast<Nanos>(i + 1));
         h.write_data(TIMER_STOP);
         h.run_for(c.period * 10);
         EXPECT_EQ(hex(h.read_all()), "") << "the stop message stops the ticks";
         h.run_for(ms(5));
-        EXPECT_TRUE(h.midi_out().bytes.empty()) << "the timer messages are the card's, not MIDI OUT's";
+        EXPECT_TRUE(h.midi_out().bytes.empty())
+            << "the timer messages are the card's, not MIDI OUT's";
     }
 }
 
@@ -106,7 +112,7 @@ TEST(CardUart, AHostThatStopsReadingLosesTicksNotMemory) {
     CardHost h;
     enter_uart(h);
     h.write_data({0xF0, 0x7D, 0x00, 0x41, 0x56, 0x01, 0x64, 0x00, 0x00, 0xF7});  // every 100 us
-    h.run_for(ms(3000));  // 30000 ticks
+    h.run_for(ms(3000));                                                         // 30000 ticks
     const auto got = h.read_all();
     EXPECT_EQ(got.size(), Mpu401::HOST_QUEUE_CAPACITY);
     h.run_for(ms(1));

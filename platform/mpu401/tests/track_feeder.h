@@ -20,7 +20,9 @@ public:
     }
     ~TrackFeeder() { h_.onEvent = nullptr; }
 
-    void set_track(int track, std::vector<std::uint8_t> stream) { streams_[static_cast<std::size_t>(track)] = std::move(stream); }
+    void set_track(int track, std::vector<std::uint8_t> stream) {
+        streams_[static_cast<std::size_t>(track)] = std::move(stream);
+    }
     // The conductor's items: 0xF8, or T and a command (with its data byte for 0xE0-0xEF), or T FC.
     void set_conductor(std::vector<std::uint8_t> stream) { conductor_ = std::move(stream); }
 
@@ -31,7 +33,8 @@ public:
                 conductorRequests.push_back(h_.now());
                 answer_conductor();
             } else if (b >= mpu::MSG_TRACK_REQUEST && b < mpu::MSG_TRACK_REQUEST + 8) {
-                requests.push_back({static_cast<std::uint8_t>(b - mpu::MSG_TRACK_REQUEST), h_.now()});
+                requests.push_back(
+                    {static_cast<std::uint8_t>(b - mpu::MSG_TRACK_REQUEST), h_.now()});
                 answer(b - mpu::MSG_TRACK_REQUEST);
             } else if (b != mpu::MSG_ACK) {  // acknowledges of the test's own commands
                 host.push_back({b, h_.now()});
@@ -92,20 +95,25 @@ private:
 struct OutMessage {
     double atMs;
     std::string bytes;
-    bool operator==(const OutMessage& o) const { return bytes == o.bytes && std::abs(atMs - o.atMs) < 1e-6; }
+    bool operator==(const OutMessage& o) const {
+        return bytes == o.bytes && std::abs(atMs - o.atMs) < 1e-6;
+    }
 };
 
-inline std::vector<OutMessage> out_messages(const std::vector<TimedByte>& bytes, Nanos origin, bool withRealTime = true) {
+inline std::vector<OutMessage> out_messages(const std::vector<TimedByte>& bytes, Nanos origin,
+                                            bool withRealTime = true) {
     std::vector<OutMessage> messages;
     std::vector<std::uint8_t> current;
     Nanos start = 0;
     auto flush = [&] {
-        if (!current.empty()) messages.push_back({static_cast<double>(start - origin) / 1e6, hex(current)});
+        if (!current.empty())
+            messages.push_back({static_cast<double>(start - origin) / 1e6, hex(current)});
         current.clear();
     };
     for (const TimedByte& b : bytes) {
         if (b.byte >= 0xF8) {
-            if (withRealTime) messages.push_back({static_cast<double>(b.at - origin) / 1e6, hex({b.byte})});
+            if (withRealTime)
+                messages.push_back({static_cast<double>(b.at - origin) / 1e6, hex({b.byte})});
             continue;
         }
         if (b.byte >= 0x80) {
@@ -115,10 +123,13 @@ inline std::vector<OutMessage> out_messages(const std::vector<TimedByte>& bytes,
         current.push_back(b.byte);
     }
     flush();
-    std::stable_sort(messages.begin(), messages.end(), [](const OutMessage& a, const OutMessage& b) { return a.atMs < b.atMs; });
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](const OutMessage& a, const OutMessage& b) { return a.atMs < b.atMs; });
     return messages;
 }
 
-inline std::ostream& operator<<(std::ostream& os, const OutMessage& m) { return os << m.atMs << " ms: " << m.bytes; }
+inline std::ostream& operator<<(std::ostream& os, const OutMessage& m) {
+    return os << m.atMs << " ms: " << m.bytes;
+}
 
 }  // namespace vantor::testing

@@ -32,9 +32,13 @@ void write_file(const fs::path& path, const std::string& content) {
 
 }  // namespace
 
-std::string ScenarioResult::trace(const std::string& file) const { return read_file(dir / "trace" / file); }
+std::string ScenarioResult::trace(const std::string& file) const {
+    return read_file(dir / "trace" / file);
+}
 
-std::string ScenarioResult::file(const std::string& relative) const { return read_file(dir / relative); }
+std::string ScenarioResult::file(const std::string& relative) const {
+    return read_file(dir / relative);
+}
 
 std::string program_path(const std::string& program) {
     if (const char* bin = std::getenv("VANTOR_BIN_DIR")) return std::string(bin) + "/" + program;

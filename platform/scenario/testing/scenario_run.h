@@ -9,9 +9,9 @@
 namespace vantor::testing {
 
 struct ScenarioResult {
-    int exitStatus = -1;  // the process's exit status; 3 = power-off; -1 = killed or failed
-    std::string out;      // the program's standard output
-    std::string err;      // its standard error
+    int exitStatus = -1;        // the process's exit status; 3 = power-off; -1 = killed or failed
+    std::string out;            // the program's standard output
+    std::string err;            // its standard error
     std::filesystem::path dir;  // script.txt, trace/ and the program's current directory (C:)
 
     std::string trace(const std::string& file) const;  // "" when the file is missing
@@ -19,7 +19,8 @@ struct ScenarioResult {
     std::string attributes(int n) const { return trace("screen-" + std::to_string(n) + ".attr"); }
     std::string file(const std::string& relative) const;  // a file the program wrote, "" if none
 
-    std::shared_ptr<void> cleanup;  // removes `dir` when the last copy goes (VANTOR_KEEP_RUNS=1 keeps it)
+    std::shared_ptr<void>
+        cleanup;  // removes `dir` when the last copy goes (VANTOR_KEEP_RUNS=1 keeps it)
 };
 
 // The path of a built program ("sequencer" -> BUILD/bin/sequencer).

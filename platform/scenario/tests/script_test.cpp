@@ -27,10 +27,11 @@ TEST(ScriptParser, DefaultsWithoutMachineStatements) {
 }
 
 TEST(ScriptParser, MachineStatements) {
-    const Script s = parse_ok(
-        "pic single\nvideo mono\ncard 300 irq 5 version 15 revision 0\ncard 330 irq 0 version 20 revision 10\n"
-        "card 320 mute\ncard 310 noanswer\nirqnoise 5 every 2.5\ncable\ndrive A floppy\n"
-        "env COMSPEC /bin/sh -c  x\nlimit 1500\nmask FF FF\n");
+    const Script s =
+        parse_ok("pic single\nvideo mono\ncard 300 irq 5 version 15 revision 0\ncard 330 irq 0 "
+                 "version 20 revision 10\n"
+                 "card 320 mute\ncard 310 noanswer\nirqnoise 5 every 2.5\ncable\ndrive A floppy\n"
+                 "env COMSPEC /bin/sh -c  x\nlimit 1500\nmask FF FF\n");
     EXPECT_EQ(s.config.pic, PicLayout::single);
     EXPECT_TRUE(s.config.monochrome);
     ASSERT_EQ(s.config.cards.size(), 4u);
@@ -54,12 +55,14 @@ TEST(ScriptParser, MachineStatements) {
 }
 
 TEST(ScriptParser, TimedStatements) {
-    const Script s = parse_ok(
-        "at 10 key Space Esc a F2 Alt-F KP+\nat 10 type Hi #1\nat 20.32 midi 90 3C 40\n"
-        "at 30 midi@300 F8\nat 40 screen   # first screen\nat 50 key #\nat 60 stop\n");
+    const Script s =
+        parse_ok("at 10 key Space Esc a F2 Alt-F KP+\nat 10 type Hi #1\nat 20.32 midi 90 3C 40\n"
+                 "at 30 midi@300 F8\nat 40 screen   # first screen\nat 50 key #\nat 60 stop\n");
     ASSERT_EQ(s.events.size(), 7u);
-    EXPECT_EQ(s.events[0].keys, (std::vector<std::uint16_t>{0x3920, 0x011B, 0x1E61, 0x3C00, 0x2100, 0x4E2B}));
-    EXPECT_EQ(s.events[1].keys, (std::vector<std::uint16_t>{0x2348, 0x1769, 0x3920, 0x0423, 0x0231}));
+    EXPECT_EQ(s.events[0].keys,
+              (std::vector<std::uint16_t>{0x3920, 0x011B, 0x1E61, 0x3C00, 0x2100, 0x4E2B}));
+    EXPECT_EQ(s.events[1].keys,
+              (std::vector<std::uint16_t>{0x2348, 0x1769, 0x3920, 0x0423, 0x0231}));
     EXPECT_EQ(s.events[2].kind, ScriptEvent::Kind::midi);
     EXPECT_EQ(s.events[2].at, 20'320'000);
     EXPECT_EQ(s.events[2].bytes, (std::vector<std::uint8_t>{0x90, 0x3C, 0x40}));
@@ -75,15 +78,15 @@ TEST(ScriptParser, BadScriptsNameTheLine) {
         const char* text;
         int line;
     } cases[] = {
-        {"cable\nfloppy\n", 2},                      // unknown statement
-        {"at 10 key Space\ncable\n", 2},             // machine statement after a timed one
-        {"at 20 key a\nat 10 key b\n", 2},           // time goes back
-        {"at 10 key Shift-A\n", 1},                  // unknown key
-        {"at 10 midi 90 3G\n", 1},                   // not hexadecimal
-        {"at 10 midi 100\n", 1},                     // not a byte
+        {"cable\nfloppy\n", 2},             // unknown statement
+        {"at 10 key Space\ncable\n", 2},    // machine statement after a timed one
+        {"at 20 key a\nat 10 key b\n", 2},  // time goes back
+        {"at 10 key Shift-A\n", 1},         // unknown key
+        {"at 10 midi 90 3G\n", 1},          // not hexadecimal
+        {"at 10 midi 100\n", 1},            // not a byte
         {"at x key a\n", 1},
-        {"card 330 irq 9\n", 1},                     // the bus has lines 2-7
-        {"card 330 irq 2\ncard 331 irq 3\n", 2},     // overlapping ports
+        {"card 330 irq 9\n", 1},                  // the bus has lines 2-7
+        {"card 330 irq 2\ncard 331 irq 3\n", 2},  // overlapping ports
         {"pic triple\n", 1},
         {"irqnoise 5 each 10\n", 1},
         {"at 10 dance\n", 1},

@@ -63,9 +63,12 @@ const Case CASES[] = {
     // Function keys.
     {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
     {"F1-F4 vt220", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
-    {"F5-F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+    {"F5-F10",
+     "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
      {0x3F00, 0x4000, 0x4100, 0x4200, 0x4300, 0x4400}},
-    {"linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00}},
+    {"linux console F1-F5",
+     "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+     {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00}},
     {"shift-F1 ctrl-F5 alt-F10", "\x1b[1;2P\x1b[15;5~\x1b[21;3~", {0x5400, 0x6200, 0x7100}},
     {"old xterm shift-F1", "\x1bO2P", {0x5400}},
     {"F11 F12", "\x1b[23~\x1b[24~", {0x8500, 0x8600}},
@@ -75,22 +78,36 @@ const Case CASES[] = {
     {"keypad digits", "\x1bOp\x1bOw", {0x5230, 0x4737}},
     // Alt: ESC then the key.
     {"alt letters", "\x1bv\x1bX", {0x2F00, 0x2D00}},
-    {"alt digits", "\x1b" "1\x1b" "0", {0x7800, 0x8100}},
+    {"alt digits",
+     "\x1b"
+     "1\x1b"
+     "0",
+     {0x7800, 0x8100}},
     {"alt-O and alt-[ cut short by the delay", "\x1bO", {0x1800}},
     // Esc.
     {"lone esc", "\x1b", {0x011B}},
     {"esc esc", "\x1b\x1b", {0x011B, 0x011B}},
     {"esc then a key without alt form", "\x1b.", {0x011B, 0x342E}},
     // What must not turn into keys.
-    {"unknown sequences vanish", "\x1b[99~\x1b[I\x1b[?1;2c" "a", {0x1E61}},
+    {"unknown sequences vanish",
+     "\x1b[99~\x1b[I\x1b[?1;2c"
+     "a",
+     {0x1E61}},
     {"a sequence cut by a control byte", "\x1b[1\r", {0x1C0D}},
     {"a sequence cut by esc", "\x1b[1\x1b[A", {0x4800}},
     {"an unfinished sequence after the delay is dropped", "\x1b[1;", {}},
     {"endless parameters are dropped", "\x1b[" + std::string(100, '1') + "~x", {0x2D78}},
     // UTF-8 typed characters that code page 437 has arrive with scan code 0.
     {"utf8 in cp437", "\xc3\xa9\xc2\xa3", {0x0082, 0x009C}},
-    {"utf8 outside cp437", "\xe2\x82\xac" "a", {0x1E61}},
-    {"broken utf8", "\xc3" "a\xff" "b", {0x1E61, 0x3062}},
+    {"utf8 outside cp437",
+     "\xe2\x82\xac"
+     "a",
+     {0x1E61}},
+    {"broken utf8",
+     "\xc3"
+     "a\xff"
+     "b",
+     {0x1E61, 0x3062}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeySequences, ::testing::ValuesIn(CASES));

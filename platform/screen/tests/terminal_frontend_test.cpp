@@ -55,7 +55,9 @@ private:
 
 class TerminalFrontendTest : public ::testing::Test {
 protected:
-    TerminalFrontendTest() : machine(config(), ClockKind::real) { machine.set_frontend(make_terminal_frontend()); }
+    TerminalFrontendTest() : machine(config(), ClockKind::real) {
+        machine.set_frontend(make_terminal_frontend());
+    }
 
     static MachineConfig config() {
         MachineConfig c;

@@ -7,7 +7,12 @@ namespace vantor {
 namespace {
 
 TEST(TextAttribute, ColourNibblesAndBlink) {
-    struct { int attribute; int fg; int bg; bool blink; } cases[] = {
+    struct {
+        int attribute;
+        int fg;
+        int bg;
+        bool blink;
+    } cases[] = {
         {0x07, 7, 0, false}, {0x1F, 15, 1, false}, {0x4E, 14, 4, false},
         {0x70, 0, 7, false}, {0x8C, 12, 0, true},  {0xF1, 1, 7, true},
     };
@@ -26,10 +31,16 @@ TEST(TextAttribute, AdapterColoursToTerminalColours) {
 }
 
 TEST(TextAttribute, MonochromePatterns) {
-    struct { int attribute; int fg; int bg; bool underline; bool hidden; } cases[] = {
-        {0x07, 7, 0, false, false},  {0x0F, 15, 0, false, false}, {0x70, 0, 7, false, false},
-        {0x01, 7, 0, true, false},   {0x09, 15, 0, true, false},  {0x00, 0, 0, false, true},
-        {0x77, 0, 0, false, true},   {0x1F, 15, 0, false, false},
+    struct {
+        int attribute;
+        int fg;
+        int bg;
+        bool underline;
+        bool hidden;
+    } cases[] = {
+        {0x07, 7, 0, false, false}, {0x0F, 15, 0, false, false}, {0x70, 0, 7, false, false},
+        {0x01, 7, 0, true, false},  {0x09, 15, 0, true, false},  {0x00, 0, 0, false, true},
+        {0x77, 0, 0, false, true},  {0x1F, 15, 0, false, false},
     };
     for (const auto& c : cases) {
         const CellLook look = mono_cell_look(static_cast<std::uint8_t>(c.attribute));
