@@ -53,7 +53,7 @@ std::uint16_t parse_address(const char* text) {
 }
 
 IrqFields irq_report_fields(std::uint8_t masterMask, std::uint8_t slaveMask, bool hasSlave) {
-    static const char* const NAMES[6] = {"2", "3", "4", "5", "6", "7"};
+    static constexpr const char* NAMES[6] = {"2", "3", "4", "5", "6", "7"};
     IrqFields fields{};
     for (int line = 2; line <= 7; ++line) {
         bool masked = (masterMask & (1u << line)) != 0;

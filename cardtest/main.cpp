@@ -19,7 +19,7 @@ void print_introduction() {
     con_puts("To force the program to use a specific address, type in the address on the\n");
     con_puts("command line like this:\n\n");
     con_puts("cardtest 330\n\n\n");
-    const char* const STARS =
+    constexpr const char* STARS =
         "*******************************************************************************\n";
     con_puts(STARS);
     con_puts("*    Please run this program before running any other MIDI programs after     *\n");

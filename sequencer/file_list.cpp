@@ -74,9 +74,7 @@ void close_song_list() {
     listShown = false;
 }
 
-bool song_list_shown() { return listShown; }
 
-int song_file_count() { return songFileCount; }
 
 int next_pick_position(int p, int scan, int fileCount) {
     switch (scan) {

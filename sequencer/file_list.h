@@ -9,9 +9,6 @@ inline constexpr int FILE_LIST_MAX = 40;
 void list_song_files(const char* title, const char* extension);
 // Puts back the screen under the list, if it is up.
 void close_song_list();
-bool song_list_shown();
-// Names shown by the last list (0-40).
-int song_file_count();
 // The picker: true with the name under the bar in `name` (13 characters), false for Esc or
 // an empty cell.
 bool pick_song_file(char* name);

@@ -15,7 +15,6 @@ char exportNameText[SONG_FILE_NAME_SIZE + 1] = "MIDIFILE.MID";
 
 }  // namespace
 
-char* export_name() { return exportNameText; }
 
 void export_midi_file() {
     if (!prompt_file_name(exportNameText, "e.g.  SONG1.MID")) return;

@@ -9,14 +9,14 @@ namespace {
 // already, and what the card still sends for it is read and dropped.
 bool takeCut = false;
 
-std::uint8_t* recordBuffer() { return song.trackStream[RECORD_SLOT]; }
+std::uint8_t* record_buffer() { return song.trackStream[RECORD_SLOT]; }
 
 // An item of `length` bytes fits when the two bytes of the closing data end still fit behind
 // it, so a take can always be closed well formed inside the buffer.
 bool fits(int length) { return song.streamPos[RECORD_SLOT] + length + 2 - 1 <= STREAM_SIZE; }
 
 void store(std::uint8_t byte) {
-    recordBuffer()[song.streamPos[RECORD_SLOT] - 1] = byte;
+    record_buffer()[song.streamPos[RECORD_SLOT] - 1] = byte;
     ++song.streamPos[RECORD_SLOT];
 }
 
@@ -27,8 +27,8 @@ void cut_take() {
     if (song.streamPos[RECORD_SLOT] > STREAM_SIZE - 1)
         song.streamPos[RECORD_SLOT] = STREAM_SIZE - 1;
     if (song.streamPos[RECORD_SLOT] < 1) song.streamPos[RECORD_SLOT] = 1;
-    recordBuffer()[song.streamPos[RECORD_SLOT] - 1] = 0x00;
-    recordBuffer()[song.streamPos[RECORD_SLOT]] = MARK_DATA_END;
+    record_buffer()[song.streamPos[RECORD_SLOT] - 1] = 0x00;
+    record_buffer()[song.streamPos[RECORD_SLOT]] = MARK_DATA_END;
     ++song.streamPos[RECORD_SLOT];  // now the index of the 0xFC, as after a card's data end
     takeCut = true;
     if (!engine.recordFull) ring_bell();
@@ -103,7 +103,7 @@ void record_timed_item(std::uint8_t timingByte) {
         if (!takeCut) {
             // The data end always fits: every item before it left room for these two bytes.
             store(timingByte);
-            recordBuffer()[song.streamPos[RECORD_SLOT] - 1] = MARK_DATA_END;
+            record_buffer()[song.streamPos[RECORD_SLOT] - 1] = MARK_DATA_END;
         }
         engine.recordEnded = 1;
         return;

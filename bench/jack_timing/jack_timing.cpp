@@ -323,18 +323,18 @@ Played play_through_card(const std::vector<WireByte>& wire) {
     const Nanos t0 = machine.now() + 300 * NS_PER_MS;
     const double cpuBefore = cpu_seconds();
     const Nanos wallBefore = monotonic_now();
-    const auto wait_until = [&machine](Nanos at) {  // an idle wait may end early on input
+    const auto waitUntil = [&machine](Nanos at) {  // an idle wait may end early on input
         while (machine.now() < at) machine.idle_until(at);
     };
     for (const WireByte& w : wire) {
-        wait_until(t0 + w.start);
+        waitUntil(t0 + w.start);
         while (inp(STATUS) & 0x40) machine.idle_until(machine.now() + 50 * NS_PER_US);
         outp(DATA, w.byte);
     }
-    wait_until(machine.now() + 60 * NS_PER_MS);
+    waitUntil(machine.now() + 60 * NS_PER_MS);
     played.cpuPercent = 100.0 * (cpu_seconds() - cpuBefore) /
                         (static_cast<double>(monotonic_now() - wallBefore) / NS_PER_S);
-    wait_until(machine.now() + 200 * NS_PER_MS);
+    waitUntil(machine.now() + 200 * NS_PER_MS);
     const Nanos machineToHost = -machine.host_to_machine(0);
     machine.shutdown();
     if (std::getenv("VANTOR_BENCH_DEBUG")) {
@@ -414,7 +414,7 @@ void run_one(const char* self, int periodFrames, bool throughCard) {
     std::filesystem::remove(dumpFile);
     std::filesystem::remove(clockFile);
 
-    const auto frame_to_monotonic = [&](std::int64_t frame) -> std::optional<Nanos> {
+    const auto frameToMonotonic = [&](std::int64_t frame) -> std::optional<Nanos> {
         auto it = std::upper_bound(cycles.begin(), cycles.end(), frame,
                                    [](std::int64_t f, const CycleStamp& c) {
                                        return f < static_cast<std::int64_t>(c.frame);
@@ -507,7 +507,7 @@ void run_one(const char* self, int periodFrames, bool throughCard) {
                 ++lostDumpCycles;
             }
         }
-        const auto at = frame_to_monotonic(dumped[i].frame + following);
+        const auto at = frameToMonotonic(dumped[i].frame + following);
         if (!at) {
             ++untimed;
             continue;

@@ -19,8 +19,8 @@
 #include "api/console.h"
 #include "machine/machine.h"
 #include "machine/scheduler.h"
-#include "midimon/decoder.h"
-#include "midimon/monitor.h"
+#include "decoder.h"
+#include "monitor.h"
 #include "mpu401/mpu401.h"
 #include "mpudrv/mpudrv.h"
 

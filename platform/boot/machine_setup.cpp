@@ -8,13 +8,16 @@
 #include <sstream>
 
 #include "dos/dos_boot.h"
+#include "dos/drive_table.h"
 #include "midi/host_midi.h"
 #include "mpu401/mpu401.h"
-#include "pc/irq_noise.h"
+#include "machine/irq_noise.h"
 #include "scenario/script.h"
 #include "scenario/script_frontend.h"
 #include "scenario/trace.h"
 #include "screen/terminal_frontend.h"
+
+extern char** environ;
 
 namespace vantor {
 
@@ -35,6 +38,7 @@ MachineConfig config_from_environment() {
     if (const char* pic = std::getenv("VANTOR_PIC"))
         config.pic = std::strcmp(pic, "single") == 0 ? PicLayout::single : PicLayout::dual;
     config.cable = env_flag("VANTOR_CABLE");
+    config.drives = dos::drive_variables(environ);
     return config;
 }
 
@@ -91,6 +95,7 @@ std::unique_ptr<Machine> build_scripted(const char* scriptPath) {
         return nullptr;
     }
 
+    script->config.scripted = true;
     dos_boot(script->config);
     auto machine = std::make_unique<Machine>(script->config, ClockKind::virtual_);
     Cards cards = install_cards(*machine);

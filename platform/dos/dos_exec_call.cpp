@@ -7,6 +7,7 @@
 #include "api/dos.h"
 #include "dos/dos_state.h"
 #include "dos/host_spawn.h"
+#include "machine/host_clock.h"
 #include "machine/machine.h"
 
 using namespace vantor::dos;
@@ -19,12 +20,6 @@ constexpr vantor::Nanos CHILD_POLL = 10 * vantor::NS_PER_MS;
 // An idle wait that came back sooner than this did not sleep (input waiting for the child on
 // the terminal wakes it at once): sleep on the child instead, so the wait never spins.
 constexpr vantor::Nanos SHORTEST_IDLE = 1 * vantor::NS_PER_MS;
-
-vantor::Nanos monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<vantor::Nanos>(ts.tv_sec) * vantor::NS_PER_S + ts.tv_nsec;
-}
 
 // The terminal's interrupt and quit keys are meant for the child, not for the program that
 // waits for it (what system() does too).
@@ -79,9 +74,9 @@ void idle_while_child_runs(int pidfd) {
         machine->idle_until(machine->now() + CHILD_POLL);
         return;
     }
-    const vantor::Nanos before = monotonic_ns();
+    const vantor::Nanos before = vantor::monotonic_now();
     machine->idle_until(machine->now() + CHILD_POLL);
-    if (monotonic_ns() - before < SHORTEST_IDLE) wait_child_fd(pidfd, CHILD_POLL);
+    if (vantor::monotonic_now() - before < SHORTEST_IDLE) wait_child_fd(pidfd, CHILD_POLL);
 }
 
 }  // namespace

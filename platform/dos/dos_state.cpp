@@ -2,7 +2,7 @@
 
 #include "api/program.h"
 #include "machine/machine.h"
-#include "machine/time.h"
+#include "pc/time.h"
 
 namespace vantor::dos {
 

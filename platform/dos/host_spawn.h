@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dos/drive_table.h"
-#include "machine/time.h"
+#include "pc/time.h"
 
 namespace vantor::dos {
 

@@ -63,7 +63,6 @@ void scr_set_colours(int foreground, int background) {
     kit.foreground = foreground;
     kit.background = background;
 }
-int scr_foreground() { return kit.foreground; }
 int scr_background() { return kit.background; }
 
 void scr_write(int column, int row, const char* text, int foreground, int background) {

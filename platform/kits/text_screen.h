@@ -10,7 +10,6 @@
 // The current text colours: what scr_write_at_cursor, scr_repeat_char and the line-input field
 // write with.
 void scr_set_colours(int foreground, int background);
-int scr_foreground();
 int scr_background();
 // Characters with the given colours.
 void scr_write(int column, int row, const char* text, int foreground, int background);

@@ -11,18 +11,13 @@
 #include <ctime>
 
 #include "machine/bios_handlers.h"
+#include "machine/host_clock.h"
 
 namespace vantor {
 
 namespace {
 
 Machine* gCurrent = nullptr;
-
-Nanos monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<Nanos>(ts.tv_sec) * NS_PER_S + ts.tv_nsec;
-}
 
 Nanos local_time_of_day() {
     const std::time_t t = std::time(nullptr);
@@ -49,7 +44,7 @@ Machine* Machine::current() { return gCurrent; }
 Machine::Machine(const MachineConfig& config, ClockKind clock)
     : config_(config), clockKind_(clock), pics_(config.pic) {
     gCurrent = this;
-    hostEpoch_ = monotonic_ns();
+    hostEpoch_ = monotonic_now();
     pics_.install(bus_);
     // The masks a BIOS leaves: timer, keyboard, cascade and floppy in use on the master; on
     // the slave the clock, line 9 (the ISA line 2), the mouse, the coprocessor and the disk.
@@ -96,7 +91,7 @@ MachinePart* Machine::own(std::unique_ptr<MachinePart> part) {
     return parts_.back().get();
 }
 
-Nanos Machine::wall_now() const { return monotonic_ns() - hostEpoch_; }
+Nanos Machine::wall_now() const { return monotonic_now() - hostEpoch_; }
 
 Nanos Machine::next_event() const {
     Nanos next = scheduler_.next_due();

@@ -14,7 +14,7 @@
 #include "machine/machine_config.h"
 #include "machine/machine_part.h"
 #include "machine/scheduler.h"
-#include "machine/time.h"
+#include "pc/time.h"
 #include "machine/wakeup.h"
 #include "pc/bios.h"
 #include "pc/pic.h"

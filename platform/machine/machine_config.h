@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/time.h"
+#include "pc/time.h"
 #include "pc/pic.h"
 
 namespace vantor {
@@ -36,6 +36,7 @@ struct MachineConfig {
     std::vector<IrqNoiseConfig> irqNoise;
     bool cable = false;                  // MIDI OUT of the first card looped to its MIDI IN
     bool syncbox = false;                // the sync box on the first card's MIDI jacks
+    bool scripted = false;  // built from a scenario script: virtual time, no host settings
     std::map<char, std::string> drives;  // upper-case letter -> host directory; C: defaults to cwd
     std::vector<std::pair<std::string, std::string>> env;  // extra environment for the program
     Nanos limit = 600'000 * NS_PER_MS;  // scripted runs end when the virtual clock passes it

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "machine/time.h"
+#include "pc/time.h"
 
 namespace vantor {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "machine/time.h"
+#include "pc/time.h"
 
 namespace vantor {
 

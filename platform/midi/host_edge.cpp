@@ -8,12 +8,6 @@
 
 namespace vantor {
 
-Nanos monotonic_now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<Nanos>(ts.tv_sec) * NS_PER_S + ts.tv_nsec;
-}
-
 HostOutSink::HostOutSink(HostOutPort& port, Nanos machineToHost, Nanos latency)
     : port_(port), shift_(machineToHost + latency),
       framer_([this](const std::uint8_t* bytes, std::size_t size, Nanos start) {

@@ -74,60 +74,62 @@ bool names_a_port(const HostMidiSettings& s) {
            (s.metronome == MetronomeMode::port && !s.metronomePort.empty());
 }
 
-}  // namespace
-
-bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
-                           const HostMidiSettings& settings, const BackendOpener& open,
-                           std::string& error, std::string& notice) {
-    auto link = std::make_unique<HostMidiLink>(machine);
-    const Nanos machineToHost = -machine.host_to_machine(0);
-
-    std::string alsaWhy, jackWhy;
-    if (settings.backend == MidiBackendChoice::alsa) {
-        link->backend = open(MidiBackendChoice::alsa, error);
-        if (!link->backend) return false;
-    } else if (settings.backend == MidiBackendChoice::jack) {
-        link->backend = open(MidiBackendChoice::jack, error);
-        if (!link->backend) return false;
-    } else if (settings.backend == MidiBackendChoice::automatic) {
-        link->backend = open(MidiBackendChoice::alsa, alsaWhy);
-        if (!link->backend) link->backend = open(MidiBackendChoice::jack, jackWhy);
-        if (!link->backend && names_a_port(settings)) {
+// The host MIDI system the settings ask for; with `automatic`, ALSA if it is there, else JACK,
+// else none (which is an error only when a port is named). False with `error` when the one
+// asked for cannot be opened.
+bool choose_backend(const HostMidiSettings& settings, const BackendOpener& open,
+                    std::unique_ptr<HostMidiBackend>& backend, std::string& error) {
+    switch (settings.backend) {
+    case MidiBackendChoice::alsa:
+    case MidiBackendChoice::jack:
+        backend = open(settings.backend, error);
+        return backend != nullptr;
+    case MidiBackendChoice::automatic: {
+        std::string alsaWhy, jackWhy;
+        backend = open(MidiBackendChoice::alsa, alsaWhy);
+        if (!backend) backend = open(MidiBackendChoice::jack, jackWhy);
+        if (!backend && names_a_port(settings)) {
             error = "a MIDI port is named but there is no host MIDI system (" + alsaWhy + "; " +
                     jackWhy + ")";
             return false;
         }
-    }
-
-    if (settings.metronome == MetronomeMode::bell) {
-        link->metronome = std::make_unique<BellMetronomeSink>();
-    }
-
-    if (!link->backend) {
-        notice = settings.backend == MidiBackendChoice::none
-                     ? "MIDI is off (VANTOR_MIDI=none): the card's MIDI jacks are not connected"
-                     : "no host MIDI system (no ALSA sequencer, no JACK server): the card's MIDI "
-                       "jacks are not connected";
-        if (link->metronome) {
-            jacks.addMetronome(link->metronome.get());
-            notice += "; metronome: terminal bell";
-        }
-        machine.own(std::move(link));
         return true;
     }
+    case MidiBackendChoice::none: return true;
+    }
+    return true;
+}
 
-    HostMidiBackend& backend = *link->backend;
+// No host MIDI system: the jacks stay unconnected; only a bell metronome can sound.
+void attach_nothing(Machine& machine, const MidiJackEnds& jacks, const HostMidiSettings& settings,
+                    std::unique_ptr<HostMidiLink> link, std::string& notice) {
+    notice = settings.backend == MidiBackendChoice::none
+                 ? "MIDI is off (VANTOR_MIDI=none): the card's MIDI jacks are not connected"
+                 : "no host MIDI system (no ALSA sequencer, no JACK server): the card's MIDI "
+                   "jacks are not connected";
+    if (link->metronome) {
+        jacks.addMetronome(link->metronome.get());
+        notice += "; metronome: terminal bell";
+    }
+    machine.own(std::move(link));
+}
+
+// Our ports on the host system, connected where the settings name a port, and the card's
+// jacks wired to them. False with `error` when a port cannot be opened or the system not
+// started.
+bool open_ports(Machine& machine, const MidiJackEnds& jacks, const HostMidiSettings& settings,
+                HostMidiLink& link, HostOutPort*& metronomePort, std::string& error) {
+    const Nanos machineToHost = -machine.host_to_machine(0);
+    HostMidiBackend& backend = *link.backend;
     HostOutPort* outPort = backend.open_output(OWN_OUT_NAME, settings.midiOut, error);
     if (!outPort) return false;
     if (jacks.cardIn) {
-        link->feed = std::make_unique<HostInputFeed>(
+        link.feed = std::make_unique<HostInputFeed>(
             machine.scheduler(), *jacks.cardIn,
             [&machine](Nanos monotonic) { return machine.host_to_machine(monotonic); },
             [&machine] { machine.wakeup().notify(); });
-        if (!backend.open_input(OWN_IN_NAME, settings.midiIn, link->feed.get(), error))
-            return false;
+        if (!backend.open_input(OWN_IN_NAME, settings.midiIn, link.feed.get(), error)) return false;
     }
-    HostOutPort* metronomePort = nullptr;
     if (settings.metronome == MetronomeMode::port) {
         metronomePort = backend.open_output(OWN_METRONOME_NAME, settings.metronomePort, error);
         if (!metronomePort) return false;
@@ -135,21 +137,22 @@ bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
     if (!backend.start(error)) return false;
 
     const Nanos latency = backend.output_latency();
-    link->out = std::make_unique<HostOutSink>(*outPort, machineToHost, latency);
-    jacks.addOut(link->out.get());
+    link.out = std::make_unique<HostOutSink>(*outPort, machineToHost, latency);
+    jacks.addOut(link.out.get());
     if (metronomePort) {
-        link->metronome = std::make_unique<HostMetronomeSink>(*metronomePort, machineToHost,
-                                                              latency, settings.notes);
+        link.metronome = std::make_unique<HostMetronomeSink>(*metronomePort, machineToHost, latency,
+                                                             settings.notes);
     }
-    if (link->metronome) jacks.addMetronome(link->metronome.get());
-    if (link->feed) {
-        machine.add_input_source(link.get());
-        link->registered = true;
-    }
+    if (link.metronome) jacks.addMetronome(link.metronome.get());
+    return true;
+}
 
-    notice = "MIDI via " + backend.name() + ": MIDI OUT " +
-             describe_port(backend, OWN_OUT_NAME, settings.midiOut, "->");
-    if (link->feed) {
+// The one line that says where MIDI goes.
+std::string describe_connection(const HostMidiBackend& backend, const HostMidiSettings& settings,
+                                bool hasInput, bool metronomePort) {
+    std::string notice = "MIDI via " + backend.name() + ": MIDI OUT " +
+                         describe_port(backend, OWN_OUT_NAME, settings.midiOut, "->");
+    if (hasInput) {
         notice += ", MIDI IN " + describe_port(backend, OWN_IN_NAME, settings.midiIn, "<-");
     }
     if (metronomePort) {
@@ -159,6 +162,32 @@ bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
         notice += settings.metronome == MetronomeMode::bell ? ", metronome: terminal bell"
                                                             : ", metronome off";
     }
+    return notice;
+}
+
+}  // namespace
+
+bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
+                           const HostMidiSettings& settings, const BackendOpener& open,
+                           std::string& error, std::string& notice) {
+    auto link = std::make_unique<HostMidiLink>(machine);
+    if (!choose_backend(settings, open, link->backend, error)) return false;
+    if (settings.metronome == MetronomeMode::bell) {
+        link->metronome = std::make_unique<BellMetronomeSink>();
+    }
+    if (!link->backend) {
+        attach_nothing(machine, jacks, settings, std::move(link), notice);
+        return true;
+    }
+
+    HostOutPort* metronomePort = nullptr;
+    if (!open_ports(machine, jacks, settings, *link, metronomePort, error)) return false;
+    if (link->feed) {
+        machine.add_input_source(link.get());
+        link->registered = true;
+    }
+    notice = describe_connection(*link->backend, settings, link->feed != nullptr,
+                                 metronomePort != nullptr);
     machine.own(std::move(link));
     return true;
 }

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/time.h"
+#include "machine/host_clock.h"
 #include "midi/port_select.h"
+#include "pc/time.h"
 
 namespace vantor {
 
@@ -68,8 +69,5 @@ public:
 // Each returns null with a one-line `error` when the system is not there.
 std::unique_ptr<HostMidiBackend> open_alsa_backend(std::string& error);
 std::unique_ptr<HostMidiBackend> open_jack_backend(std::string& error);
-
-// CLOCK_MONOTONIC in nanoseconds.
-Nanos monotonic_now();
 
 }  // namespace vantor

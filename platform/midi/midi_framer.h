@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "machine/time.h"
+#include "pc/time.h"
 
 namespace vantor {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "machine/time.h"
+#include "pc/time.h"
 
 namespace vantor {
 

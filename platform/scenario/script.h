@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "machine/machine_config.h"
-#include "machine/time.h"
+#include "pc/time.h"
 
 namespace vantor {
 

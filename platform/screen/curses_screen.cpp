@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "screen/cp437.h"
+#include "pc/cp437.h"
 #include "screen/terminal_guard.h"
 #include "screen/text_attribute.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "screen/bios_keys.h"
-#include "screen/cp437.h"
+#include "pc/cp437.h"
 
 namespace vantor {
 

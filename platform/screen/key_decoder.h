@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine/time.h"
+#include "pc/time.h"
 
 namespace vantor {
 

@@ -26,7 +26,7 @@ using Event = std::tuple<int, long, int, int, int>;
 
 // Two takes: notes on two channels with a program change, a controller and a pitch bend on
 // track 1; a long-held note after a rest on track 2. Exported, then saved as a song file.
-const char* RECORDING = R"(at 100 key R
+constexpr const char* RECORDING = R"(at 100 key R
 at 200 key Space
 at 4000 midi 90 3C 40
 at 4300 midi 90 40 50

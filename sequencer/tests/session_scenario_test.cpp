@@ -23,7 +23,7 @@ constexpr double MEASURE_MS = 480 * CLOCK_MS;  // 4/4
 
 // One 4/4 take: R, the space bar, a note 160 clocks and its note-off (running status) 260
 // clocks after the take starts, the space bar in the first measure; saved to track 1.
-const char* ONE_TAKE = R"(at 100 key R
+constexpr const char* ONE_TAKE = R"(at 100 key R
 at 200 key Space
 at 4000 midi 90 3C 40
 at 4500 midi 80 3C 00

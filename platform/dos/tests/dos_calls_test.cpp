@@ -45,6 +45,7 @@ protected:
         gLog = HandlerLog{};
         config.drives = {{'C', c.path().string()}, {'A', (c.path() / "floppy").string()}};
         config.env = {{"PROMPT", "$p$g"}};
+        config.scripted = true;
         dos_boot(config);
     }
     void TearDown() override { dos_reset(); }
@@ -116,22 +117,25 @@ TEST_F(DosCalls, DriveNotReadyAsksTheHandlerAndItsAnswerCounts) {
     EXPECT_EQ(find.search, nullptr);
 }
 
-TEST(DosBoot, ARealRunTakesDrivesFromTheHostAndTheUsersShellAsComspec) {
+TEST(DosBoot, DrivesComeFromTheConfigurationAndARealRunGetsTheUsersShellAsComspec) {
     ASSERT_EQ(vantor::Machine::current(), nullptr);  // booted before the machine, as main does
     TempFolder d;
-    ::unsetenv("VANTOR_SCRIPT");
     ::unsetenv("COMSPEC");
-    ::setenv("VANTOR_DRIVE_D", d.path().c_str(), 1);
     ::setenv("SHELL", "/bin/the-users-shell", 1);
-    dos_boot(vantor::MachineConfig{});
+    vantor::MachineConfig real;
+    real.drives = {{'D', d.path().string()}};  // what the host's VANTOR_DRIVE_D said at boot
+    dos_boot(real);
     EXPECT_TRUE(dos_drive_valid(3));
     EXPECT_STREQ(dos_getenv("COMSPEC"), "/bin/the-users-shell");
 
-    ::setenv("VANTOR_SCRIPT", "run.txt", 1);  // a scripted run: only what the script says
-    dos_boot(vantor::MachineConfig{});
+    // The host's settings were read once, into the configuration: DOS does not look at them
+    // again, so a scripted run sees only what its script says.
+    ::setenv("VANTOR_DRIVE_D", d.path().c_str(), 1);
+    vantor::MachineConfig scripted;
+    scripted.scripted = true;
+    dos_boot(scripted);
     EXPECT_FALSE(dos_drive_valid(3));
     EXPECT_EQ(dos_getenv("COMSPEC"), nullptr);
-    ::unsetenv("VANTOR_SCRIPT");
     ::unsetenv("VANTOR_DRIVE_D");
     dos_reset();
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/time.h"
+#include "pc/time.h"
 
 namespace vantor::testing {
 

@@ -64,7 +64,7 @@ TEST(CardOverJack, UartModeBytesLeaveWholeAndJackInputReachesTheDataPort) {
     ASSERT_TRUE(attach_host_midi(machine, jacks, error)) << error;
 
     std::vector<std::uint8_t> received;
-    const auto take_input = [&] {
+    const auto takeInput = [&] {
         while (!(inp(STATUS) & NOTHING_TO_READ)) received.push_back(inp(DATA));
     };
     outp(STATUS, 0x3F);  // UART mode
@@ -76,7 +76,7 @@ TEST(CardOverJack, UartModeBytesLeaveWholeAndJackInputReachesTheDataPort) {
                                            0x7D, 0x01, 0x02, 0x03, 0xF7, 0xB0, 0x07, 0x64};
     for (std::uint8_t byte : out) {
         while (inp(STATUS) & OUTPUT_BUSY) {
-            take_input();
+            takeInput();
             machine.idle_until(machine.now() + 100 * NS_PER_US);
         }
         outp(DATA, byte);
@@ -84,7 +84,7 @@ TEST(CardOverJack, UartModeBytesLeaveWholeAndJackInputReachesTheDataPort) {
     // Listen for a second and a half: about six loops of the sequencer's note.
     const Nanos until = machine.now() + 1500 * NS_PER_MS;
     while (machine.now() < until) {
-        take_input();
+        takeInput();
         machine.idle_until(machine.now() + 2 * NS_PER_MS);
     }
     machine.shutdown();

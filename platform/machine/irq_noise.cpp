@@ -1,4 +1,4 @@
-#include "pc/irq_noise.h"
+#include "machine/irq_noise.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "tmux_session.h"
+#include "screen/testing/tmux_session.h"
 
 namespace {
 

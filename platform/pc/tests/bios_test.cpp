@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "machine/time.h"
+#include "pc/time.h"
 #include "pc/bios.h"
 #include "pc/cp437.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pane_screen.h"
-#include "tmux_session.h"
+#include "screen/testing/tmux_session.h"
 
 inline constexpr const char* END_MARKER = "SEQUENCER-ENDED";
 // What the shell prints before starting the program: the user's own text on the terminal.

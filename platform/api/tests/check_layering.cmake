@@ -1,0 +1,28 @@
+# Builds each layering case and compares the outcome with the expected one. A refused case
+# passes only when the compiler failed because the header was not found, so that a case that
+# fails for another reason (a broken flag, a typo) is not taken as the rule holding.
+set(failures 0)
+foreach(check IN LISTS CHECKS)
+  if(check STREQUAL "")
+    continue()
+  endif()
+  string(REPLACE "|" ";" parts "${check}")
+  list(GET parts 0 target)
+  list(GET parts 1 program)
+  list(GET parts 2 header)
+  list(GET parts 3 expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  string(REGEX MATCH "${header}[^\n]*(No such file|file not found)" notFound "${output}")
+  if(expected STREQUAL "builds" AND result EQUAL 0)
+    message(STATUS "ok: ${program} includes ${header}")
+  elseif(expected STREQUAL "refused" AND NOT result EQUAL 0 AND notFound)
+    message(STATUS "ok: ${program} cannot include ${header}")
+  else()
+    message(STATUS "WRONG: ${program} including ${header} should have ${expected}:\n${output}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} layering case(s) broke the rule")
+endif()
