@@ -74,8 +74,6 @@ void close_song_list() {
     listShown = false;
 }
 
-
-
 int next_pick_position(int p, int scan, int fileCount) {
     switch (scan) {
     case KEY_HOME: return 1;

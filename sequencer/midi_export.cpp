@@ -15,7 +15,6 @@ char exportNameText[SONG_FILE_NAME_SIZE + 1] = "MIDIFILE.MID";
 
 }  // namespace
 
-
 void export_midi_file() {
     if (!prompt_file_name(exportNameText, "e.g.  SONG1.MID")) return;
     std::uint8_t* buffer = file_buffer();

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "api/console.h"
+#include "decoder.h"
 #include "machine/machine.h"
 #include "machine/scheduler.h"
-#include "decoder.h"
 #include "monitor.h"
 #include "mpu401/mpu401.h"
 #include "mpudrv/mpudrv.h"

@@ -9,9 +9,9 @@
 
 #include "dos/dos_boot.h"
 #include "dos/drive_table.h"
+#include "machine/irq_noise.h"
 #include "midi/host_midi.h"
 #include "mpu401/mpu401.h"
-#include "machine/irq_noise.h"
 #include "scenario/script.h"
 #include "scenario/script_frontend.h"
 #include "scenario/trace.h"

@@ -14,11 +14,11 @@
 #include "machine/machine_config.h"
 #include "machine/machine_part.h"
 #include "machine/scheduler.h"
-#include "pc/time.h"
 #include "machine/wakeup.h"
 #include "pc/bios.h"
 #include "pc/pic.h"
 #include "pc/port_bus.h"
+#include "pc/time.h"
 
 namespace vantor {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/time.h"
 #include "pc/pic.h"
+#include "pc/time.h"
 
 namespace vantor {
 
@@ -34,8 +34,8 @@ struct MachineConfig {
     bool monochrome = false;
     std::vector<CardConfig> cards{CardConfig{}};  // the VANTOR at 0x330, IRQ 2
     std::vector<IrqNoiseConfig> irqNoise;
-    bool cable = false;                  // MIDI OUT of the first card looped to its MIDI IN
-    bool syncbox = false;                // the sync box on the first card's MIDI jacks
+    bool cable = false;     // MIDI OUT of the first card looped to its MIDI IN
+    bool syncbox = false;   // the sync box on the first card's MIDI jacks
     bool scripted = false;  // built from a scenario script: virtual time, no host settings
     std::map<char, std::string> drives;  // upper-case letter -> host directory; C: defaults to cwd
     std::vector<std::pair<std::string, std::string>> env;  // extra environment for the program

@@ -49,7 +49,6 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-
 int unicode_to_cp437(char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<int>(codePoint);
     // Blanks have two codes besides the space (0x00 and 0xFF); the space is found above, and

@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "screen/bios_keys.h"
 #include "pc/cp437.h"
+#include "screen/bios_keys.h"
 
 namespace vantor {
 

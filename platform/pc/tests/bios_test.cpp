@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "pc/time.h"
 #include "pc/bios.h"
 #include "pc/cp437.h"
+#include "pc/time.h"
 
 using namespace vantor;
 
