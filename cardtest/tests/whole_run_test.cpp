@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <regex>
-#include <sstream>
 
 #include "cardtest_run.h"
 
@@ -22,7 +21,7 @@ std::string hex2(int value) {
 }
 
 std::string hex02(int value) {
-    char text[4];
+    char text[12];
     std::snprintf(text, sizeof text, "%02X", value);
     return text;
 }
@@ -112,16 +111,12 @@ TEST(WholeRun, NoCableEveryValueTimesOutAndTheVerdictFails) {
 
     // Each value waits 257 empty ring reads, each with a key poll (15 us), before the next is
     // written: the writes to the card are about 3.9 ms apart.
-    std::istringstream card(r.trace("card.txt"));
     std::vector<double> times;
     std::vector<std::string> bytes;
-    for (std::string line; std::getline(card, line);) {
-        std::istringstream words(line);
-        double ms;
-        std::string what, byte;
-        if (words >> ms >> what >> byte && what == "put") {
-            times.push_back(ms);
-            bytes.push_back(byte);
+    for (const auto& e : vantor::testing::card_exchanges(r)) {
+        if (e.what == "put") {
+            times.push_back(e.ms);
+            bytes.push_back(e.hex());
         }
     }
     ASSERT_GE(bytes.size(), 255u);
@@ -133,12 +128,8 @@ TEST(WholeRun, NoCableEveryValueTimesOutAndTheVerdictFails) {
     }
     // And every value went out on MIDI OUT, in order.
     std::vector<std::string> sent;
-    std::istringstream midi(r.trace("midi-out.txt"));
-    for (std::string line; std::getline(midi, line);) {
-        std::istringstream words(line);
-        std::string ms, byte;
-        for (words >> ms; words >> byte;) sent.push_back(byte);
-    }
+    for (int byte : vantor::testing::midi_values(vantor::testing::midi_out(r)))
+        sent.push_back(hex02(byte));
     ASSERT_GE(sent.size(), 255u);
     for (int i = 0; i < 255; ++i) EXPECT_EQ(sent[i], hex02(i + 1));
 }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "scenario/testing/scenario_run.h"
+#include "scenario/testing/trace_reader.h"
 
 namespace {
 
@@ -29,27 +29,13 @@ const std::string FAILED = "\nThe MPU-401 failed to initialize!\n"
 
 // Every byte of midi-out.txt in order, times dropped.
 std::vector<int> midi_out_bytes(const ScenarioResult& run) {
-    std::vector<int> bytes;
-    std::istringstream lines(run.trace("midi-out.txt"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string time, hex;
-        words >> time;
-        while (words >> hex) bytes.push_back(std::stoi(hex, nullptr, 16));
-    }
-    return bytes;
+    return vantor::testing::midi_values(vantor::testing::midi_out(run));
 }
 
 // The card.txt lines without their times ("cmd FF", "ack", "get 15", ...).
-std::vector<std::string> card_exchanges(const ScenarioResult& run) {
+std::vector<std::string> untimed_exchanges(const ScenarioResult& run) {
     std::vector<std::string> exchanges;
-    std::istringstream lines(run.trace("card.txt"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto space = line.find(' ');
-        exchanges.push_back(space == std::string::npos ? line : line.substr(space + 1));
-    }
+    for (const auto& e : vantor::testing::card_exchanges(run)) exchanges.push_back(e.text());
     return exchanges;
 }
 
@@ -142,9 +128,8 @@ TEST(MidimonRun, EchoesEveryByteInOrderAtOnce) {
 
     // The echo starts as soon as the first byte is in, long before the main loop could matter:
     // within two byte times of the input's start.
-    std::istringstream first(run.trace("midi-out.txt"));
-    double startMs = 0;
-    first >> startMs;
+    const auto bursts = vantor::testing::midi_out(run);
+    const double startMs = bursts.empty() ? 0 : bursts.front().ms;
     EXPECT_GE(startMs, 400.3);
     EXPECT_LT(startMs, 401.0);
 }
@@ -161,7 +146,7 @@ TEST(MidimonRun, NothingReachesTheMonitorBeforeTheKey) {
     EXPECT_EQ(run.out,
               DEFAULT_HEAD + "Note On            Channel  1    Note      62    Velocity  64\n");
     // After UART mode: each byte read, then echoed at once from the handler.
-    const std::vector<std::string> card = card_exchanges(run);
+    const std::vector<std::string> card = untimed_exchanges(run);
     const auto uart = std::find(card.begin(), card.end(), "cmd 3F");
     ASSERT_NE(uart, card.end());
     const std::vector<std::string> expected{"cmd 3F", "ack",    "get 90", "put 90",
@@ -229,7 +214,7 @@ TEST_P(MidimonStart, ShowsItsOutcome) {
     const ScenarioResult run =
         run_scenario("midimon", c.machine + "at 300 key Space\nat 1000 key Space\n", c.args);
     EXPECT_EQ(run.out, c.out);
-    const std::vector<std::string> card = card_exchanges(run);
+    const std::vector<std::string> card = untimed_exchanges(run);
     if (c.monitors) {
         EXPECT_EQ(run.exitStatus, 0) << run.err;
         // UART mode after the key; at the end mpu_exit's two resets, the first one unanswered

@@ -214,7 +214,7 @@ at 900 key Y
     EXPECT_EQ(back.attr(31, 10), 0x1E);
 
     EXPECT_EQ(run.exitStatus, 0);
-    const auto cmds = seqtest::commands(seqtest::card_lines(run));
+    const auto cmds = seqtest::commands(seqtest::card_exchanges(run));
     // start: the card's settings; end: a reset, and a second one from the exit chain
     const std::vector<int> expected = {0xFF, 0xE0, 0xE4, 0xE6, 0x87, 0x32, 0x30, 0xFF, 0xFF};
     EXPECT_EQ(cmds, expected);
