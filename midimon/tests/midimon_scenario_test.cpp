@@ -41,41 +41,7 @@ std::vector<std::string> untimed_exchanges(const ScenarioResult& run) {
 
 // ---- the decoded lines ---------------------------------------------------------------------------
 
-TEST(MidimonRun, DecodesEveryKindOfMessage) {
-    const std::string script =
-        "card 330 irq 2 version 15 revision 10\n" + PROMPT_KEY +
-        "at 400 midi 3C 40\n"           // data before any status: nothing
-        "at 410 midi 90 3C 40 3E 40\n"  // running status
-        "at 420 midi 8F 00 7F\n"
-        "at 430 midi A2 40 10 B9 07 64 C5 0A DF 05\n"
-        "at 440 midi E5 00 40 E0 00 00 E0 7F 7F\n"
-        "at 450 midi F0 7E 01 F7\n"
-        "at 460 midi F1 35 F2 10 01 F3 05\n"
-        "at 470 midi 90 3C F6 F9 FD FF 40\n"  // ignored bytes inside a message
-        "at 480 midi F8 F8 FE FE FA FB FC\n" +
-        END_KEY;
-    const ScenarioResult run = run_scenario("midimon", script);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.out, DEFAULT_HEAD +
-                           "Note On            Channel  1    Note      60    Velocity  64\n"
-                           "Note On            Channel  1    Note      62    Velocity  64\n"
-                           "Note Off           Channel 16    Note       0    Velocity 127\n"
-                           "Poly Aftertouch    Channel  3    Note      64    Pressure  16\n"
-                           "Controller         Channel 10    Type       7    Value    100\n"
-                           "Program            Channel  6    Number    10\n"
-                           "Mono Aftertouch    Channel 16    Pressure   5\n"
-                           "Pitch Bend         Channel  6    Amount     0\n"
-                           "Pitch Bend         Channel  1    Amount -8192\n"
-                           "Pitch Bend         Channel  1    Amount  8191\n"
-                           "System Exclusive\n7E  01  \nEnd of Exclusive\n"
-                           "MIDI time code, Type 3, Data  5\n"
-                           "Song position pointer at 144 beats\n"
-                           "Song select, number 5\n"
-                           "Note On            Channel  1    Note      60    Velocity  64\n"
-                           "MIDI CLOCK    \r              \r"
-                           "ACTIVE SENSING\r              \r"
-                           "MIDI Start    \nMIDI Continue \nMIDI Stop     \n");
-}
+// Every kind of message decoded: tests/scenarios/decodes_every_kind_of_message.
 
 // A long System Exclusive dump in one burst, running status across bursts, and real-time
 // bytes in the middle of everything.

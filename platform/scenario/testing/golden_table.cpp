@@ -75,7 +75,8 @@ std::vector<std::string> expected_files(const std::string& name) {
 
 // A new scenario's first blessing keeps everything the run produced.
 std::vector<std::string> everything_produced(const ScenarioResult& run) {
-    std::vector<std::string> whats{"stdout.txt", "status.txt"};
+    std::vector<std::string> whats{"status.txt"};
+    if (!run.out.empty()) whats.push_back("stdout.txt");
     if (!run.err.empty()) whats.push_back("stderr.txt");
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(run.dir / "trace", ec))
@@ -117,10 +118,10 @@ TEST_P(Golden, RunMatchesExpectedFiles) {
     ASSERT_FALSE(whats.empty()) << name << " has no expected files beside it; VANTOR_BLESS=1 "
                                 << "writes them from a run, then keep the ones to compare";
     for (const std::string& what : whats) {
-        const std::string diff =
-            vantor::testing::line_diff(read_text(DIR / (name + "." + what)), produced(run, what));
-        EXPECT_TRUE(diff.empty()) << name << "." << what << " (- expected, + this run; "
-                                  << "VANTOR_BLESS=1 rewrites it if the change is intended):\n"
+        const fs::path file = DIR / (name + "." + what);
+        const std::string diff = vantor::testing::line_diff(read_text(file), produced(run, what));
+        EXPECT_TRUE(diff.empty()) << file.string() << " (- expected, + this run; VANTOR_BLESS=1 "
+                                  << "rewrites it if the change is intended):\n"
                                   << diff;
     }
 }
