@@ -13,7 +13,7 @@ using namespace cardtest_run;
 using namespace cardtest_texts;
 
 std::string hex2(int value) {
-    char text[4];
+    char text[12];
     std::snprintf(text, sizeof text, "%2X", value);
     return text;
 }
