@@ -2,12 +2,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "expected_texts.h"
 #include "scenario/testing/scenario_run.h"
+#include "scenario/testing/trace_reader.h"
 
 namespace cardtest_run {
 
@@ -44,12 +44,8 @@ inline std::string detection_screen(const std::string& report, const std::string
 // The exchange lines of card.txt of one kind ("cmd", "put", "get"), their hex values in order.
 inline std::vector<std::string> exchanges(const ScenarioResult& r, const std::string& kind) {
     std::vector<std::string> values;
-    std::istringstream in(r.trace("card.txt"));
-    std::string ms, what, value;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        if (words >> ms >> what && what == kind && words >> value) values.push_back(value);
-    }
+    for (const auto& e : vantor::testing::card_exchanges(r))
+        if (e.what == kind && e.value >= 0) values.push_back(e.hex());
     return values;
 }
 

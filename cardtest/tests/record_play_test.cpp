@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <regex>
-#include <sstream>
 
 #include "cardtest_run.h"
 
@@ -30,13 +29,10 @@ struct Byte {
 // MIDI OUT byte by byte, each with the time its first bit started.
 std::vector<Byte> midi_out_bytes(const ScenarioResult& r) {
     std::vector<Byte> bytes;
-    std::istringstream in(r.trace("midi-out.txt"));
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        double ms;
-        words >> ms;
-        int i = 0;
-        for (std::string hex; words >> hex; ++i) bytes.push_back({ms + i * 0.32, hex});
+    for (const auto& b : vantor::testing::midi_bytes(vantor::testing::midi_out(r))) {
+        char hex[12];
+        std::snprintf(hex, sizeof hex, "%02X", b.value);
+        bytes.push_back({b.ms, hex});
     }
     return bytes;
 }
@@ -51,14 +47,24 @@ std::vector<double> times_of(const std::vector<Byte>& bytes, const std::string& 
 }
 
 double command_time(const ScenarioResult& r, const std::string& command) {
-    std::istringstream in(r.trace("card.txt"));
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        double ms;
-        std::string what, value;
-        if (words >> ms >> what >> value && what == "cmd" && value == command) return ms;
-    }
+    for (const auto& e : vantor::testing::card_exchanges(r))
+        if (e.what == "cmd" && e.hex() == command) return e.ms;
     return -1;
+}
+
+// What the program wrote to the card while it played (from the first 0x0A to the reset).
+std::vector<std::string> puts_while_playing(const ScenarioResult& r) {
+    std::vector<std::string> puts;
+    bool playing = false;
+    for (const auto& e : vantor::testing::card_exchanges(r)) {
+        if (e.what == "cmd" && e.value == 0x0A && !playing)
+            playing = true;
+        else if (e.what == "cmd" && e.value == 0xFF)
+            playing = false;
+        else if (playing && e.what == "put")
+            puts.push_back(e.hex());
+    }
+    return puts;
 }
 
 // The measure/beat lines of one display in order, checked against the clock count they show.
@@ -113,16 +119,10 @@ TEST(RecordAndPlay, NotesFromMidiInArePlayedBackAtTheirTimes) {
     std::vector<Byte> out = midi_out_bytes(r);
     double recordStart = command_time(r, "22");
     double playStart = -1;
-    {
-        std::istringstream in(r.trace("card.txt"));
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream words(line);
-            double ms;
-            std::string what, value;
-            if (words >> ms >> what >> value && what == "cmd" && value == "0A" && ms > 30000) {
-                playStart = ms;
-                break;
-            }
+    for (const auto& e : vantor::testing::card_exchanges(r)) {
+        if (e.what == "cmd" && e.value == 0x0A && e.ms > 30000) {
+            playStart = e.ms;
+            break;
         }
     }
     ASSERT_GT(recordStart, 20000);
@@ -188,21 +188,7 @@ TEST(RecordAndPlay, RecordingWithoutNotesPlaysBackToItsEnd) {
               std::string::npos);
     // What the program answered to the card's requests during play: overflows, then the
     // closing timing byte and 0xFC, and nothing after it.
-    std::istringstream in(r.trace("card.txt"));
-    std::vector<std::string> playPuts;
-    bool playing = false;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        double ms;
-        std::string what, value;
-        words >> ms >> what >> value;
-        if (what == "cmd" && value == "0A" && !playing)
-            playing = true;
-        else if (what == "cmd" && value == "FF")
-            playing = false;
-        else if (playing && what == "put")
-            playPuts.push_back(value);
-    }
+    const std::vector<std::string> playPuts = puts_while_playing(r);
     ASSERT_GE(playPuts.size(), 2u);
     const std::vector<std::string>& stream = playPuts;
     EXPECT_EQ(stream.back(), "FC");
@@ -247,21 +233,7 @@ TEST(RecordAndPlay, RecordingPastTheBufferStopsCleanly) {
     EXPECT_LT(stopAt, 21000 + 6000 * 1.5);
 
     // The played stream: every byte that was kept, ending in the closing pair.
-    std::istringstream in(r.trace("card.txt"));
-    std::vector<std::string> playPuts;
-    bool playing = false;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        double ms;
-        std::string what, value;
-        words >> ms >> what >> value;
-        if (what == "cmd" && value == "0A" && !playing)
-            playing = true;
-        else if (what == "cmd" && value == "FF")
-            playing = false;
-        else if (playing && what == "put")
-            playPuts.push_back(value);
-    }
+    const std::vector<std::string> playPuts = puts_while_playing(r);
     EXPECT_EQ(playPuts.size(), recorded);
     EXPECT_EQ(playPuts.back(), "FC");
     EXPECT_NE(r.out.find(PLAYBACK_QUESTION + "y" + RECORD_PLAY_OK + PROMPT + CLEAR),

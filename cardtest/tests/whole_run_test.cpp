@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <regex>
-#include <sstream>
 
 #include "cardtest_run.h"
 
@@ -13,16 +12,14 @@ namespace {
 using namespace cardtest_run;
 using namespace cardtest_texts;
 
-const std::string SUPPORT_LINE_END = "(800) 555-0147.\n\n\n\n";
-
 std::string hex2(int value) {
-    char text[4];
+    char text[12];
     std::snprintf(text, sizeof text, "%2X", value);
     return text;
 }
 
 std::string hex02(int value) {
-    char text[4];
+    char text[12];
     std::snprintf(text, sizeof text, "%02X", value);
     return text;
 }
@@ -65,10 +62,6 @@ std::string skip_screen() {
            PROMPT;
 }
 
-const std::string VERDICT_PASSED_SCREEN = new_screen() + VERDICT_PASSED + EXITING;
-const std::string VERDICT_FAILED_SCREEN =
-    new_screen() + VERDICT_FAILED_START + SUPPORT_LINE_END + EXITING;
-
 const std::string START = detection_screen(DEFAULT_REPORT, VANTOR_FOUND) + "\n\n" + PROMPT;
 
 // The keys up to the end of the timer test, with room for each step to finish: the
@@ -86,42 +79,22 @@ const std::string KEYS_TO_RECORD_QUESTIONS = "at 10 key Space\n"    // introduct
 
 std::vector<std::string> command_list(const ScenarioResult& r) { return exchanges(r, "cmd"); }
 
-TEST(WholeRun, LoopCableEverythingPassesAndTheRecordTestIsSkipped) {
-    ScenarioResult r = run("cable\n" + KEYS_TO_RECORD_QUESTIONS +
-                           "at 20010 key n\n"        // no synthesizer
-                           "at 20020 key Space\n");  // verdict follows
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.out, intro_screen() + START +
-                         continuity_screen(continuity_lines(0xFF, true), true) +
-                         metronome_screen(true) + timer_screen(1000, true) + skip_screen() +
-                         VERDICT_PASSED_SCREEN);
-    // The metronome sounded, and only while it was on.
-    EXPECT_NE(r.trace("metronome.txt"), "");
-    // The run ends with the clean-up: UART mode, reset, and the library's own two resets.
-    std::string commands = joined(command_list(r));
-    EXPECT_TRUE(ends_with(commands, "3F FF FF FF")) << commands;
-}
+// The whole runs with and without a loop cable, and Esc at the first prompt, are compared
+// with their expected output and traces in tests/scenarios/.
 
 TEST(WholeRun, NoCableEveryValueTimesOutAndTheVerdictFails) {
+    // The same run as tests/scenarios/no_cable_verdict_fails, whose expected output is the
+    // whole screen.
     ScenarioResult r = run(KEYS_TO_RECORD_QUESTIONS + "at 20010 key n\nat 20020 key Space\n");
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.out, intro_screen() + START +
-                         continuity_screen(continuity_lines(0xFF, false), false) +
-                         metronome_screen(true) + timer_screen(1000, true) + skip_screen() +
-                         VERDICT_FAILED_SCREEN);
 
     // Each value waits 257 empty ring reads, each with a key poll (15 us), before the next is
     // written: the writes to the card are about 3.9 ms apart.
-    std::istringstream card(r.trace("card.txt"));
     std::vector<double> times;
     std::vector<std::string> bytes;
-    for (std::string line; std::getline(card, line);) {
-        std::istringstream words(line);
-        double ms;
-        std::string what, byte;
-        if (words >> ms >> what >> byte && what == "put") {
-            times.push_back(ms);
-            bytes.push_back(byte);
+    for (const auto& e : vantor::testing::card_exchanges(r)) {
+        if (e.what == "put") {
+            times.push_back(e.ms);
+            bytes.push_back(e.hex());
         }
     }
     ASSERT_GE(bytes.size(), 255u);
@@ -133,12 +106,8 @@ TEST(WholeRun, NoCableEveryValueTimesOutAndTheVerdictFails) {
     }
     // And every value went out on MIDI OUT, in order.
     std::vector<std::string> sent;
-    std::istringstream midi(r.trace("midi-out.txt"));
-    for (std::string line; std::getline(midi, line);) {
-        std::istringstream words(line);
-        std::string ms, byte;
-        for (words >> ms; words >> byte;) sent.push_back(byte);
-    }
+    for (int byte : vantor::testing::midi_values(vantor::testing::midi_out(r)))
+        sent.push_back(hex02(byte));
     ASSERT_GE(sent.size(), 255u);
     for (int i = 0; i < 255; ++i) EXPECT_EQ(sent[i], hex02(i + 1));
 }
@@ -207,14 +176,6 @@ TEST(WholeRun, InterruptsFromAnotherDeviceOnTheCardsLineAreWarnedAbout) {
                          continuity_screen(continuity_lines(0xFF, true), true) +
                          metronome_screen(true) + timer_screen(1000, true) + new_screen() +
                          extra_interrupts_warning(count) + PROMPT + "\n\n" + skip_screen() + CLEAR);
-}
-
-TEST(WholeRun, EscAtTheFirstPromptTouchesNoPort) {
-    ScenarioResult r = run("at 10 key Esc\n");
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.out, intro_screen() + CLEAR);
-    EXPECT_EQ(r.trace("card.txt"), "");
-    EXPECT_EQ(r.trace("midi-out.txt"), "");
 }
 
 TEST(WholeRun, EscAtALaterPromptEndsThroughTheCleanUp) {

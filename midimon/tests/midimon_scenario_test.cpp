@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "scenario/testing/scenario_run.h"
+#include "scenario/testing/trace_reader.h"
 
 namespace {
 
@@ -29,67 +29,19 @@ const std::string FAILED = "\nThe MPU-401 failed to initialize!\n"
 
 // Every byte of midi-out.txt in order, times dropped.
 std::vector<int> midi_out_bytes(const ScenarioResult& run) {
-    std::vector<int> bytes;
-    std::istringstream lines(run.trace("midi-out.txt"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string time, hex;
-        words >> time;
-        while (words >> hex) bytes.push_back(std::stoi(hex, nullptr, 16));
-    }
-    return bytes;
+    return vantor::testing::midi_values(vantor::testing::midi_out(run));
 }
 
 // The card.txt lines without their times ("cmd FF", "ack", "get 15", ...).
-std::vector<std::string> card_exchanges(const ScenarioResult& run) {
+std::vector<std::string> untimed_exchanges(const ScenarioResult& run) {
     std::vector<std::string> exchanges;
-    std::istringstream lines(run.trace("card.txt"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto space = line.find(' ');
-        exchanges.push_back(space == std::string::npos ? line : line.substr(space + 1));
-    }
+    for (const auto& e : vantor::testing::card_exchanges(run)) exchanges.push_back(e.text());
     return exchanges;
 }
 
 // ---- the decoded lines ---------------------------------------------------------------------------
 
-TEST(MidimonRun, DecodesEveryKindOfMessage) {
-    const std::string script =
-        "card 330 irq 2 version 15 revision 10\n" + PROMPT_KEY +
-        "at 400 midi 3C 40\n"           // data before any status: nothing
-        "at 410 midi 90 3C 40 3E 40\n"  // running status
-        "at 420 midi 8F 00 7F\n"
-        "at 430 midi A2 40 10 B9 07 64 C5 0A DF 05\n"
-        "at 440 midi E5 00 40 E0 00 00 E0 7F 7F\n"
-        "at 450 midi F0 7E 01 F7\n"
-        "at 460 midi F1 35 F2 10 01 F3 05\n"
-        "at 470 midi 90 3C F6 F9 FD FF 40\n"  // ignored bytes inside a message
-        "at 480 midi F8 F8 FE FE FA FB FC\n" +
-        END_KEY;
-    const ScenarioResult run = run_scenario("midimon", script);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.out, DEFAULT_HEAD +
-                           "Note On            Channel  1    Note      60    Velocity  64\n"
-                           "Note On            Channel  1    Note      62    Velocity  64\n"
-                           "Note Off           Channel 16    Note       0    Velocity 127\n"
-                           "Poly Aftertouch    Channel  3    Note      64    Pressure  16\n"
-                           "Controller         Channel 10    Type       7    Value    100\n"
-                           "Program            Channel  6    Number    10\n"
-                           "Mono Aftertouch    Channel 16    Pressure   5\n"
-                           "Pitch Bend         Channel  6    Amount     0\n"
-                           "Pitch Bend         Channel  1    Amount -8192\n"
-                           "Pitch Bend         Channel  1    Amount  8191\n"
-                           "System Exclusive\n7E  01  \nEnd of Exclusive\n"
-                           "MIDI time code, Type 3, Data  5\n"
-                           "Song position pointer at 144 beats\n"
-                           "Song select, number 5\n"
-                           "Note On            Channel  1    Note      60    Velocity  64\n"
-                           "MIDI CLOCK    \r              \r"
-                           "ACTIVE SENSING\r              \r"
-                           "MIDI Start    \nMIDI Continue \nMIDI Stop     \n");
-}
+// Every kind of message decoded: tests/scenarios/decodes_every_kind_of_message.
 
 // A long System Exclusive dump in one burst, running status across bursts, and real-time
 // bytes in the middle of everything.
@@ -142,9 +94,8 @@ TEST(MidimonRun, EchoesEveryByteInOrderAtOnce) {
 
     // The echo starts as soon as the first byte is in, long before the main loop could matter:
     // within two byte times of the input's start.
-    std::istringstream first(run.trace("midi-out.txt"));
-    double startMs = 0;
-    first >> startMs;
+    const auto bursts = vantor::testing::midi_out(run);
+    const double startMs = bursts.empty() ? 0 : bursts.front().ms;
     EXPECT_GE(startMs, 400.3);
     EXPECT_LT(startMs, 401.0);
 }
@@ -161,7 +112,7 @@ TEST(MidimonRun, NothingReachesTheMonitorBeforeTheKey) {
     EXPECT_EQ(run.out,
               DEFAULT_HEAD + "Note On            Channel  1    Note      62    Velocity  64\n");
     // After UART mode: each byte read, then echoed at once from the handler.
-    const std::vector<std::string> card = card_exchanges(run);
+    const std::vector<std::string> card = untimed_exchanges(run);
     const auto uart = std::find(card.begin(), card.end(), "cmd 3F");
     ASSERT_NE(uart, card.end());
     const std::vector<std::string> expected{"cmd 3F", "ack",    "get 90", "put 90",
@@ -229,7 +180,7 @@ TEST_P(MidimonStart, ShowsItsOutcome) {
     const ScenarioResult run =
         run_scenario("midimon", c.machine + "at 300 key Space\nat 1000 key Space\n", c.args);
     EXPECT_EQ(run.out, c.out);
-    const std::vector<std::string> card = card_exchanges(run);
+    const std::vector<std::string> card = untimed_exchanges(run);
     if (c.monitors) {
         EXPECT_EQ(run.exitStatus, 0) << run.err;
         // UART mode after the key; at the end mpu_exit's two resets, the first one unanswered

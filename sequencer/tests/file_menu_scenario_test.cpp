@@ -24,7 +24,7 @@ void expect_text(const Screen& s, int column, int row, const std::string& text) 
 
 int resets(const vantor::testing::ScenarioResult& run) {
     int n = 0;
-    for (int c : seqtest::commands(seqtest::card_lines(run))) n += c == 0xFF;
+    for (int c : seqtest::commands(seqtest::card_exchanges(run))) n += c == 0xFF;
     return n;
 }
 

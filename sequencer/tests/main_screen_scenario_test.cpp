@@ -1,4 +1,5 @@
-// The main screen compared cell by cell with its layout, on a colour and a monochrome display.
+// The main screen's layout, on a colour and a monochrome display: its texts at their places in
+// their colours. Every cell of both screens is compared in tests/scenarios/main_screen_*.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -97,77 +98,14 @@ void check_layout(const Screen& s, const Palette& p) {
     EXPECT_EQ(s.attr(1, 2), p.normal);
 }
 
-// The whole start screen built from the layout, compared cell by cell.
-void check_every_cell(const Screen& s, const Palette& p) {
-    std::u32string chars[25];
-    int attrs[25][80];
-    for (int r = 0; r < 25; ++r) {
-        chars[r] = std::u32string(80, U' ');
-        for (int c = 0; c < 80; ++c) attrs[r][c] = (r == 0 || r == 24) ? p.menu : p.normal;
-    }
-    const auto put = [&](int column, int row, const std::u32string& text, int attr) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            chars[row - 1][static_cast<std::size_t>(column - 1) + i] = text[i];
-            attrs[row - 1][column - 1 + static_cast<int>(i)] = attr;
-        }
-    };
-    const auto u = [](const char* text) { return std::u32string(text, text + std::strlen(text)); };
-    for (const auto& m :
-         {Text{6, 1, "File"}, Text{14, 1, "Record"}, Text{24, 1, "Play"}, Text{32, 1, "Tracks"},
-          Text{42, 1, "Events"}, Text{52, 1, "Midi"}, Text{60, 1, "Options"}}) {
-        put(m.column, 1, u(m.text), p.menu);
-        attrs[0][m.column - 1] = p.menuLetter;
-    }
-    for (int row = 3; row <= 24; ++row) {
-        put(1, row, U"║", p.frame);
-        put(80, row, U"║", p.frame);
-    }
-    put(1, 3, U"╔" + std::u32string(78, U'═') + U"╗", p.frame);
-    put(1, 24, U"╚" + std::u32string(78, U'═') + U"╝", p.frame);
-    for (int row : {9, 11, 22}) put(1, row, U"╠" + std::u32string(78, U'═') + U"╣", p.frame);
-    for (const auto& l : LABELS) put(l.column, l.row, u(l.text), p.normal);
-    for (int t = 1; t <= 4; ++t) {
-        const int row = 12 + t;
-        put(5, row, std::u32string(1, static_cast<char32_t>('0' + t)), p.normal);
-        put(34, row, U"--", p.normal);
-        put(41, row, U"--", p.normal);
-        put(46, row, U" --", p.normal);
-        put(52, row, U" --", p.normal);
-        put(60, row, U"--", p.normal);
-        put(65, row, U"  --", p.normal);
-        put(72, row, U"   --", p.normal);
-    }
-    for (const auto& f :
-         {Text{5, 25, "F1-Help"}, Text{15, 25, "F2-Save"}, Text{25, 25, "F3-Open"}}) {
-        put(f.column, 25, u(f.text), p.menu);
-        attrs[24][f.column - 1] = attrs[24][f.column] = p.menuLetter;
-    }
-    put(35, 25, U"<Esc>", p.menu);
-    for (int c = 36; c <= 38; ++c) attrs[24][c - 1] = p.menuLetter;
-
-    int wrong = 0;
-    for (int row = 1; row <= 25; ++row) {
-        for (int column = 1; column <= 80; ++column) {
-            const bool same =
-                s.text(column, row, 1)[0] == chars[row - 1][static_cast<std::size_t>(column - 1)] &&
-                s.attr(column, row) == attrs[row - 1][column - 1];
-            if (!same && ++wrong <= 10)
-                ADD_FAILURE() << "cell at column " << column << ", row " << row;
-        }
-    }
-    EXPECT_EQ(wrong, 0);
-}
-
 TEST(MainScreen, ColourLayout) {
     const auto run = run_scenario("sequencer", "at 100 screen\n");
     check_layout(Screen(run, 1), Palette{0x1E, 0x1F, 0x13, 0x70, 0x74});
-    check_every_cell(Screen(run, 1), Palette{0x1E, 0x1F, 0x13, 0x70, 0x74});
 }
 
 TEST(MainScreen, MonochromeLayout) {
     const auto run = run_scenario("sequencer", "video mono\nat 100 screen\n");
     check_layout(Screen(run, 1), Palette{0x07, 0x0F, 0x07, 0x07, 0x0F});
-    check_every_cell(Screen(run, 1), Palette{0x07, 0x0F, 0x07, 0x07, 0x0F});
 }
 
 TEST(MainScreen, QuitPromptHelpBoxAndTheEnd) {
@@ -214,7 +152,7 @@ at 900 key Y
     EXPECT_EQ(back.attr(31, 10), 0x1E);
 
     EXPECT_EQ(run.exitStatus, 0);
-    const auto cmds = seqtest::commands(seqtest::card_lines(run));
+    const auto cmds = seqtest::commands(seqtest::card_exchanges(run));
     // start: the card's settings; end: a reset, and a second one from the exit chain
     const std::vector<int> expected = {0xFF, 0xE0, 0xE4, 0xE6, 0x87, 0x32, 0x30, 0xFF, 0xFF};
     EXPECT_EQ(cmds, expected);

@@ -26,7 +26,7 @@ int bells(const vantor::testing::ScenarioResult& run) {
 // Commands after the start-up settings, each followed by the data bytes put after it.
 std::vector<Bytes> commands_after_start(const vantor::testing::ScenarioResult& run, double from) {
     std::vector<Bytes> out;
-    for (const auto& l : seqtest::card_lines(run)) {
+    for (const auto& l : seqtest::card_exchanges(run)) {
         if (l.ms < from) continue;
         if (l.what == "cmd")
             out.push_back({l.value});

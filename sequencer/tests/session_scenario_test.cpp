@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,7 +33,8 @@ at 9200 screen
 )";
 
 // The card data that follows each "get" of a byte; "put" bytes after the last get before them.
-std::vector<Bytes> puts_after_gets(const std::vector<CardLine>& lines, int request, double from) {
+std::vector<Bytes> puts_after_gets(const std::vector<CardExchange>& lines, int request,
+                                   double from) {
     std::vector<Bytes> items;
     bool inItem = false;
     for (const auto& l : lines) {
@@ -51,23 +51,14 @@ std::vector<Bytes> puts_after_gets(const std::vector<CardLine>& lines, int reque
     return items;
 }
 
-std::vector<double> times_of(const std::vector<CardLine>& lines, const char* what, int value) {
+std::vector<double> times_of(const std::vector<CardExchange>& lines, const char* what, int value) {
     std::vector<double> out;
     for (const auto& l : lines)
         if (l.what == what && l.value == value) out.push_back(l.ms);
     return out;
 }
 
-std::vector<std::pair<double, std::string>> clicks(const vantor::testing::ScenarioResult& run) {
-    std::vector<std::pair<double, std::string>> out;
-    std::istringstream in(run.trace("metronome.txt"));
-    double ms;
-    std::string kind;
-    while (in >> ms >> kind) out.emplace_back(ms, kind);
-    return out;
-}
-
-std::vector<int> commands_from(const std::vector<CardLine>& lines, double from) {
+std::vector<int> commands_from(const std::vector<CardExchange>& lines, double from) {
     std::vector<int> out;
     for (const auto& l : lines)
         if (l.what == "cmd" && l.ms >= from) out.push_back(l.value);
@@ -86,7 +77,7 @@ const MidiMessage* find_message(const std::vector<MidiMessage>& messages, const 
 TEST(Recording, TakeWithACountDownIn44IsStoredAndSavedToTrack1) {
     const std::string script = std::string(ONE_TAKE) + "at 9300 key P\nat 20000 screen\n";
     const auto run = run_scenario("sequencer", script);
-    const auto lines = card_lines(run);
+    const auto lines = card_exchanges(run);
 
     // R: active tracks (none yet) and cleared counters; the space bar starts the count-down
     const double recordKey = 100;
@@ -109,11 +100,10 @@ TEST(Recording, TakeWithACountDownIn44IsStoredAndSavedToTrack1) {
     EXPECT_NEAR(clocks[9] - clocks[0], 9 * 60 * CLOCK_MS, 0.01);  // a clock message every eighth
 
     // the count-down's clicks come from the card once its metronome is on, a beat apart
-    const auto c = clicks(run);
+    const auto c = vantor::testing::clicks(run);
     ASSERT_GE(c.size(), 4u);
-    EXPECT_GT(c[0].first, metronomeOn);
-    for (std::size_t i = 1; i < 4; ++i)
-        EXPECT_NEAR(c[i].first - c[i - 1].first, 120 * CLOCK_MS, 0.01);
+    EXPECT_GT(c[0].ms, metronomeOn);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_NEAR(c[i].ms - c[i - 1].ms, 120 * CLOCK_MS, 0.01);
 
     // the take stops at the end of its first measure, not at the space bar
     const double stop = command_time(lines, 0x15);
@@ -182,7 +172,7 @@ at 21000 key P
 at 30000 screen
 )";
     const auto run = run_scenario("sequencer", script);
-    const auto lines = card_lines(run);
+    const auto lines = card_exchanges(run);
 
     // while track 2 was recorded, track 1 played along with its measure end sent as 0xF8
     const double secondStart = command_time(lines, 0x2A, 1);
@@ -209,7 +199,7 @@ at 30000 screen
     const double recordedAt = find_message(messages, {0x90, 0x40, 0x50})->ms - secondStart;
     EXPECT_NEAR(t2on->ms - play, std::round(recordedAt / CLOCK_MS) * CLOCK_MS, 0.2);
     EXPECT_NEAR(t2off->ms - t2on->ms, 20 * CLOCK_MS, 1.0);  // behind track 1's note-off
-    EXPECT_EQ(card_lines(run).back().what, "ack");
+    EXPECT_EQ(card_exchanges(run).back().what, "ack");
     EXPECT_EQ(find_message(messages, {0x90, 0x42, 0x4D}), nullptr);
 }
 
@@ -226,7 +216,7 @@ at 26000 key Esc
 at 26500 screen
 )";
     const auto run = run_scenario("sequencer", script);
-    const auto lines = card_lines(run);
+    const auto lines = card_exchanges(run);
     const auto messages = midi_messages(run);
     const double play = command_time(lines, 0x0A);
     ASSERT_GT(play, 0);

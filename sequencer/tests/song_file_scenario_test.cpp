@@ -33,7 +33,7 @@ Steps& save_as(Steps& s, const std::string& name, int oldLength) {
 
 int count_command(const vantor::testing::ScenarioResult& run, int command) {
     int n = 0;
-    for (int c : seqtest::commands(seqtest::card_lines(run))) n += c == command;
+    for (int c : seqtest::commands(seqtest::card_exchanges(run))) n += c == command;
     return n;
 }
 

@@ -19,7 +19,7 @@ using Bytes = std::vector<int>;
 constexpr double CLOCK_MS = 5.0;        // tempo 100, 120 clocks per quarter
 constexpr double MIDI_CLOCK_MS = 25.0;  // 24 MIDI clocks per quarter at 100 beats per minute
 
-std::vector<double> times_of(const std::vector<CardLine>& lines, const char* what, int value,
+std::vector<double> times_of(const std::vector<CardExchange>& lines, const char* what, int value,
                              double from = 0) {
     std::vector<double> out;
     for (const auto& l : lines)
@@ -27,7 +27,7 @@ std::vector<double> times_of(const std::vector<CardLine>& lines, const char* wha
     return out;
 }
 
-std::vector<int> commands_between(const std::vector<CardLine>& lines, double from, double to) {
+std::vector<int> commands_between(const std::vector<CardExchange>& lines, double from, double to) {
     std::vector<int> out;
     for (const auto& l : lines)
         if (l.what == "cmd" && l.ms >= from && l.ms < to) out.push_back(l.value);
@@ -36,10 +36,7 @@ std::vector<int> commands_between(const std::vector<CardLine>& lines, double fro
 
 std::vector<double> click_times(const vantor::testing::ScenarioResult& run) {
     std::vector<double> out;
-    std::istringstream in(run.trace("metronome.txt"));
-    double ms;
-    std::string kind;
-    while (in >> ms >> kind) out.push_back(ms);
+    for (const auto& c : vantor::testing::clicks(run)) out.push_back(c.ms);
     return out;
 }
 
@@ -92,7 +89,7 @@ at 6000 screen
 at 6100 key 1
 at 6200 screen
 )");
-    const auto lines = card_lines(run);
+    const auto lines = card_exchanges(run);
     // the signature went to the card: an eighth per metronome beat, three beats a measure
     const double e4 = command_time(lines, 0xE4, 1);
     ASSERT_GT(e4, 0);
@@ -135,7 +132,7 @@ at 400 key Space
 at 4000 key Space
 at 7000 key Esc
 )");
-    const auto lines = card_lines(run);
+    const auto lines = card_exchanges(run);
     const auto cmds = commands_between(lines, 300, 1e9);
     EXPECT_EQ(std::count(cmds.begin(), cmds.end(), 0x83), 0);
     EXPECT_EQ(std::count(cmds.begin(), cmds.end(), 0x84), 0);
@@ -154,7 +151,7 @@ TEST(MidiSync, TakeStartedAndClockedByTheOutsideDevice) {
     script += at(1000 + 150 * MIDI_CLOCK_MS + 2, "key Space");
     script += "at 8100 screen\nat 8200 key 1\nat 8300 screen\n";
     const auto run = run_scenario("sequencer", sorted(script));
-    const auto lines = card_lines(run);
+    const auto lines = card_exchanges(run);
 
     EXPECT_EQ(commands_between(lines, 100, 300), (std::vector<int>{0x82}));  // MIDI clock
     EXPECT_EQ(commands_between(lines, 300, 1000), (std::vector<int>{0xEC, 0xB8, 0x91, 0x20}));
@@ -204,7 +201,7 @@ at 9700 screen
     script += at(10000 + 300 * MIDI_CLOCK_MS + 3, "key Space");
     script += "at 20500 screen\n";
     const auto run = run_scenario("sequencer", sorted(script));
-    const auto lines = card_lines(run);
+    const auto lines = card_exchanges(run);
     const auto messages = midi_messages(run);
 
     EXPECT_EQ(commands_between(lines, 9600, 10000), (std::vector<int>{0xEC, 0x91}));

@@ -121,7 +121,7 @@ at 1000 screen
 )");
     const Screen ready(run, 1);
     EXPECT_EQ(ready.ascii(7, 23, 37), "PLAY MODE...Press SpaceBar to Start! ");
-    const auto lines = card_lines(run);
+    const auto lines = card_exchanges(run);
     const double play = command_time(lines, 0x0A);
     const double stop = command_time(lines, 0x05);
     ASSERT_GT(play, 0);

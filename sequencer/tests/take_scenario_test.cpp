@@ -15,7 +15,7 @@ using namespace seqtest;
 using vantor::testing::run_scenario;
 using Bytes = std::vector<int>;
 
-std::vector<int> commands_between(const std::vector<CardLine>& lines, double from, double to) {
+std::vector<int> commands_between(const std::vector<CardExchange>& lines, double from, double to) {
     std::vector<int> out;
     for (const auto& l : lines)
         if (l.what == "cmd" && l.ms >= from && l.ms < to) out.push_back(l.value);
@@ -61,7 +61,7 @@ at 300 screen
         const Screen back(run, 2);
         expect_text(back, 52, 5, "PLAY  ");
         expect_text(back, 7, 23, std::string(69, ' '));
-        const auto lines = card_lines(run);
+        const auto lines = card_exchanges(run);
         EXPECT_EQ(commands_between(lines, 100, 1e9), (std::vector<int>{0xEC, 0xB8}));
     }
 }
@@ -109,7 +109,7 @@ at 30200 screen
 
     const Screen retake(run, 3);
     expect_text(retake, 7, 23, "RECORD READY...Press SpaceBar to Start! ");
-    const auto lines = card_lines(run);
+    const auto lines = card_exchanges(run);
     // the retake starts over: active tracks and cleared counters, then a new count-down
     EXPECT_EQ(commands_between(lines, 20400, 20600), (std::vector<int>{0xEC, 0xB8}));
     EXPECT_EQ(commands_between(lines, 20600, 20700), (std::vector<int>{0x34, 0x95}));
@@ -128,7 +128,7 @@ TEST(Take, FullBufferStopsAtTheMeasureEndAndSaysSo) {
     script += running_status_burst(3300, 1900);
     script += "at 7000 screen\nat 7100 key Esc\nat 7200 screen\nat 7300 key 1\nat 7400 screen\n";
     const auto run = run_scenario("sequencer", script);
-    const auto lines = card_lines(run);
+    const auto lines = card_exchanges(run);
     const double start = command_time(lines, 0x2A);
     const double stop = command_time(lines, 0x15);
     ASSERT_GT(start, 0);
@@ -158,7 +158,7 @@ TEST(Take, MeasurePastTheBufferEndIsCutWellFormed) {
     script += "at 7000 screen\nat 7100 key Esc\nat 7300 key 1\nat 7400 screen\nat 7500 key P\nat "
               "12000 screen\n";
     const auto run = run_scenario("sequencer", script);
-    const auto lines = card_lines(run);
+    const auto lines = card_exchanges(run);
     const double start = command_time(lines, 0x2A);
     const double stop = command_time(lines, 0x15);
     ASSERT_GT(start, 0);

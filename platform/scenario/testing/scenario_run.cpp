@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void write_file(const fs::path& path, const std::string& content) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
@@ -32,12 +24,20 @@ void write_file(const fs::path& path, const std::string& content) {
 
 }  // namespace
 
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 std::string ScenarioResult::trace(const std::string& file) const {
-    return read_file(dir / "trace" / file);
+    return read_text(dir / "trace" / file);
 }
 
 std::string ScenarioResult::file(const std::string& relative) const {
-    return read_file(dir / relative);
+    return read_text(dir / relative);
 }
 
 std::string program_path(const std::string& program) {
@@ -100,8 +100,8 @@ ScenarioResult run_scenario(const std::string& program, const std::string& scrip
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     result.exitStatus = (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
-    result.out = read_file(outPath);
-    result.err = read_file(errPath);
+    result.out = read_text(outPath);
+    result.err = read_text(errPath);
     return result;
 }
 

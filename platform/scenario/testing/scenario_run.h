@@ -23,6 +23,9 @@ struct ScenarioResult {
         cleanup;  // removes `dir` when the last copy goes (VANTOR_KEEP_RUNS=1 keeps it)
 };
 
+// A whole file as it is on disk; "" when it is missing.
+std::string read_text(const std::filesystem::path& path);
+
 // The path of a built program ("sequencer" -> BUILD/bin/sequencer).
 std::string program_path(const std::string& program);
 

@@ -3,22 +3,16 @@
 // in front of the BIOS's keeps the other device's interrupts ending.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "scenario/testing/scenario_run.h"
+#include "scenario/testing/trace_reader.h"
 
 namespace {
 
+using vantor::testing::lines_of;
 using vantor::testing::run_scenario;
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // The number after "Interrupts:" on the screen, -1 when it is not there.
 long interrupts_shown(const std::string& screen) {
