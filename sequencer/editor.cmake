@@ -1,0 +1,20 @@
+# The event list, the event editor and its edits. Included from the sequencer's
+# CMakeLists.txt after sequencer_core. The list, its conversions and the edits are pure code
+# over it, tested and fuzzed without a machine; the screens join the program's core library.
+add_library(sequencer_events STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/event_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/event_columns.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/range_edits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/editor_keys.cpp
+)
+target_link_libraries(sequencer_events PUBLIC sequencer_streams)
+
+target_link_libraries(sequencer_core PUBLIC sequencer_events)
+
+vantor_test(sequencer_event_list_tests unit
+  ${CMAKE_CURRENT_LIST_DIR}/tests/event_list_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/event_columns_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/range_edits_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/editor_keys_test.cpp
+)
+target_link_libraries(sequencer_event_list_tests PRIVATE sequencer_events)
