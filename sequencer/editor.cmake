@@ -9,6 +9,10 @@ add_library(sequencer_events STATIC
 )
 target_link_libraries(sequencer_events PUBLIC sequencer_streams)
 
+target_sources(sequencer_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/event_editor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/range_dialog.cpp
+)
 target_link_libraries(sequencer_core PUBLIC sequencer_events)
 
 vantor_test(sequencer_event_list_tests unit
@@ -18,3 +22,11 @@ vantor_test(sequencer_event_list_tests unit
   ${CMAKE_CURRENT_LIST_DIR}/tests/editor_keys_test.cpp
 )
 target_link_libraries(sequencer_event_list_tests PRIVATE sequencer_events)
+
+# The editor as a user works it: scripted runs of the real program.
+vantor_test(sequencer_editor_scenario_tests scenario
+  ${CMAKE_CURRENT_LIST_DIR}/tests/event_editor_scenario_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/song_image.cpp
+)
+target_link_libraries(sequencer_editor_scenario_tests PRIVATE vantor_scenario_testing sequencer_streams)
+add_dependencies(sequencer_editor_scenario_tests sequencer)

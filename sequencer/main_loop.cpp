@@ -1,6 +1,7 @@
 #include "main_loop.h"
 
 #include "colours.h"
+#include "event_editor.h"
 #include "file_menu.h"
 #include "kits/text_screen.h"
 #include "main_screen.h"
@@ -17,6 +18,7 @@ enum : std::uint8_t {
     SCAN_ESC = 1,
     SCAN_MINUS = 12,
     SCAN_EQUALS = 13,
+    SCAN_E = 18,
     SCAN_R = 19,
     SCAN_T = 20,
     SCAN_O = 24,
@@ -108,9 +110,8 @@ bool dispatch(std::uint8_t scan) {
             draw_track_table();
         }
         break;
-    default:
-        // E opens the event editor; it comes with that feature.
-        break;
+    case SCAN_E: edit_track_box(); break;
+    default: break;
     }
     return true;
 }
