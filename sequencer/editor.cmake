@@ -26,6 +26,7 @@ target_link_libraries(sequencer_event_list_tests PRIVATE sequencer_events)
 # The editor as a user works it: scripted runs of the real program.
 vantor_test(sequencer_editor_scenario_tests scenario
   ${CMAKE_CURRENT_LIST_DIR}/tests/event_editor_scenario_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/event_edits_scenario_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/song_image.cpp
 )
 target_link_libraries(sequencer_editor_scenario_tests PRIVATE vantor_scenario_testing sequencer_streams)

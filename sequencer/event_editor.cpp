@@ -40,7 +40,8 @@ void draw_command_line() {
 }
 
 void draw_layout(int t, int measures) {
-    scr_fill(1, 1, SCREEN_COLUMNS, SCREEN_ROWS - 1, colours.normalFg, colours.normalBg);
+    // Row 1 still says "Please wait..."; row 24 may hold the load's edit error, which stays.
+    scr_fill(1, 1, SCREEN_COLUMNS, 1, colours.normalFg, colours.normalBg);
     draw_command_line();
     scr_frame(1, 3, 80, 23, FRAME_DOUBLE, colours.frame, colours.normalBg);
     char text[48];
