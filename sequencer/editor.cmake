@@ -31,3 +31,13 @@ vantor_test(sequencer_editor_scenario_tests scenario
 )
 target_link_libraries(sequencer_editor_scenario_tests PRIVATE vantor_scenario_testing sequencer_streams)
 add_dependencies(sequencer_editor_scenario_tests sequencer)
+
+# The conversions and the editor's keys and commands under libFuzzer (clang only).
+vantor_fuzz(event_editor_fuzz
+  ${CMAKE_CURRENT_LIST_DIR}/fuzz/event_editor_fuzz.cpp
+  ${CMAKE_SOURCE_DIR}/fuzz/ubsan_fatal.cpp
+  SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/event_editor_corpus
+  ARGS -max_len=12000)
+if(TARGET event_editor_fuzz)
+  target_link_libraries(event_editor_fuzz PRIVATE sequencer_events)
+endif()
