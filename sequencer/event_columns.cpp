@@ -101,9 +101,9 @@ void duration_text(const EventList& list, int i, const EventRow& r, char* out) {
 }  // namespace
 
 const char* pitch_class_name(int note) {
-    static const char* const NAMES[12] = {" C", "C#", " D", "Eb", " E", " F",
-                                          "F#", " G", "Ab", " A", "Bb", " B"};
-    return NAMES[note % 12];
+    constexpr const char* PITCH_CLASSES[12] = {" C", "C#", " D", "Eb", " E", " F",
+                                               "F#", " G", "Ab", " A", "Bb", " B"};
+    return PITCH_CLASSES[note % 12];
 }
 
 const char* controller_name(int number) {
@@ -129,10 +129,10 @@ const char* controller_name(int number) {
 }
 
 const char* dynamic_name(int velocity) {
-    static const char* const NAMES[9] = {"   ", "ppp", " pp", "  p", " mp",
+    constexpr const char* DYNAMICS[9] = {"   ", "ppp", " pp", "  p", " mp",
                                          " mf", "  f", " ff", "fff"};
-    if (velocity <= 0) return NAMES[0];
-    return NAMES[(velocity & 0x7F) / 16 + 1];
+    if (velocity <= 0) return DYNAMICS[0];
+    return DYNAMICS[(velocity & 0x7F) / 16 + 1];
 }
 
 void row_texts(const EventList& list, int i, RowTexts& out) {

@@ -66,7 +66,7 @@ LoadResult stream_to_list(EventList& list, const std::uint8_t* stream, std::uint
     std::int32_t endRowTime = 0;
     int next = 1;  // the next list row
     bool full = false;
-    const auto add_row = [&](const EventRow& r) {
+    const auto addRow = [&](const EventRow& r) {
         lastRowTime = r.time;
         if (full) {
             if (list.heldCount < HELD_ROWS_SIZE) list.held[list.heldCount++] = r;
@@ -96,11 +96,11 @@ LoadResult stream_to_list(EventList& list, const std::uint8_t* stream, std::uint
             const std::uint8_t d2 = data == 2 ? stream[i + 3] : 0;
             if (d1 > 0x7F || d2 > 0x7F) break;
             time += b;
-            add_row(EventRow{time, n, d1, d2});
+            addRow(EventRow{time, n, d1, d2});
             i += 2 + data;
         } else if (n == MARK_MEASURE_END) {
             time += b;
-            add_row(EventRow{time, ROW_MEASURE_END, 0, 0});
+            addRow(EventRow{time, ROW_MEASURE_END, 0, 0});
             i += 2;
         } else if (n == MARK_OVERFLOW) {
             time += b;  // no operation: only its clocks count
