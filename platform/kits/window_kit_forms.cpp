@@ -77,7 +77,7 @@ int wk_form(WkField* fields, int count, int editAttr, int textAttr) {
     int position = 0;
     bool fresh = true;  // no key typed since the field was entered
     int result = WK_OK;
-    auto enter_field = [&](int field, int at) {
+    auto enterField = [&](int field, int at) {
         show_field(fields[current], textAttr);
         current = field;
         position = at;
@@ -100,25 +100,25 @@ int wk_form(WkField* fields, int count, int editAttr, int textAttr) {
                 if (!keeps_rule(fields[i])) broken = i;
             if (broken < 0) break;
             wk_beep();
-            enter_field(broken, 0);
+            enterField(broken, 0);
             continue;
         }
         if (key == WK_KEY_TAB || key == WK_KEY_DOWN) {
-            enter_field((current + 1) % count, 0);
+            enterField((current + 1) % count, 0);
         } else if (key == WK_KEY_SHIFT_TAB || key == WK_KEY_UP) {
-            enter_field((current + count - 1) % count, 0);
+            enterField((current + count - 1) % count, 0);
         } else if (key == WK_KEY_LEFT) {
             fresh = false;
             if (position > 0)
                 --position;
             else if (current > 0)
-                enter_field(current - 1, width_of(fields[current - 1]) - 1), fresh = false;
+                enterField(current - 1, width_of(fields[current - 1]) - 1), fresh = false;
         } else if (key == WK_KEY_RIGHT) {
             fresh = false;
             if (position + 1 < width)
                 ++position;
             else if (current + 1 < count)
-                enter_field(current + 1, 0), fresh = false;
+                enterField(current + 1, 0), fresh = false;
         } else if (key == WK_KEY_HOME) {
             position = 0;
             fresh = false;
@@ -146,7 +146,7 @@ int wk_form(WkField* fields, int count, int editAttr, int textAttr) {
             if (position + 1 < width)
                 ++position;
             else if (current + 1 < count)
-                enter_field(current + 1, 0);
+                enterField(current + 1, 0);
         } else {
             wk_beep();
         }
