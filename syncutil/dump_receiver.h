@@ -29,6 +29,6 @@ void reset_dump(DumpReceiver* receiver);
 // sit anywhere in a MIDI stream, also inside a System Exclusive message, and are not part of
 // it: they are dropped in every state. In DONE and OVERFLOW bytes are ignored.
 DumpState take_dump_byte(DumpReceiver* receiver, std::uint8_t byte);
-// In DONE: copies the reply to offset 32, sets mapEnd after it and writes the end marks;
-// true. In any other state nothing is touched; false.
+// In DONE, for a reply of at least MIN_TEMPO_MAP_MESSAGE bytes: copies it to offset 32, sets
+// mapEnd after it and writes the end marks; true. Otherwise nothing is touched; false.
 bool store_dump_reply(const DumpReceiver& receiver);

@@ -70,11 +70,12 @@ void close_midi_link();
 bool send_message_for_item(int itemId);
 
 enum GetMapResult {
-    MAP_RECEIVED,        // the reply replaced the tempo map message; the screen was redrawn
-    MAP_NO_RESPONSE,     // "TIMEOUT: No response to dump request"; the map is unchanged
-    MAP_INCOMPLETE,      // "TIMEOUT: Incomplete dump request (please clear map)", then clear_map
-                         // asked; the map is unchanged unless the user cleared it
-    MAP_REPLY_TOO_LONG,  // the reply did not fit the image; the map is unchanged
+    MAP_RECEIVED,         // the reply replaced the tempo map message; the screen was redrawn
+    MAP_NO_RESPONSE,      // "TIMEOUT: No response to dump request"; the map is unchanged
+    MAP_INCOMPLETE,       // "TIMEOUT: Incomplete dump request (please clear map)", then clear_map
+                          // asked; the map is unchanged unless the user cleared it
+    MAP_REPLY_TOO_LONG,   // the reply did not fit the image; the map is unchanged
+    MAP_REPLY_TOO_SHORT,  // the reply ended before a head and an end entry; the map is unchanged
 };
 // The handler of "Get Map    " (32): sends the dump request and receives the reply.
 GetMapResult get_map();

@@ -34,6 +34,9 @@ inline constexpr unsigned OFFSET_MESSAGE_AT = 17;
 inline constexpr unsigned TEMPO_MAP_AT = 32;
 inline constexpr unsigned FIRST_ENTRY_AT = 42;
 inline constexpr unsigned ENTRY_SIZE = 4;
+// The head and the end entry: the shortest tempo map message the image takes from a file or a
+// dump, so that the end entry's fields never reach into the offset message before it.
+inline constexpr unsigned MIN_TEMPO_MAP_MESSAGE = 14;
 
 // insert_entry refuses once the tempo map message is longer than this: 381 tempo entries
 // (1538 bytes) may still grow to 382 (1542 bytes, image 1576 bytes).

@@ -1,0 +1,50 @@
+// The dump receiver's states; see dump_receiver.h.
+#include "dump_receiver.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t SYSEX_START = 0xF0;
+constexpr std::uint8_t SYSEX_END = 0xF7;
+constexpr std::uint8_t FIRST_REAL_TIME = 0xF8;
+
+}  // namespace
+
+void reset_dump(DumpReceiver* receiver) {
+    receiver->state = WAIT_START;
+    receiver->length = 0;
+}
+
+DumpState take_dump_byte(DumpReceiver* receiver, std::uint8_t byte) {
+    if (byte >= FIRST_REAL_TIME) return receiver->state;
+    switch (receiver->state) {
+    case WAIT_START:
+        if (byte == SYSEX_START) {
+            receiver->bytes[0] = byte;
+            receiver->length = 1;
+            receiver->state = IN_MESSAGE;
+        }
+        break;
+    case IN_MESSAGE:
+        if (receiver->length == DUMP_CAPACITY) {
+            receiver->state = OVERFLOW;
+            break;
+        }
+        receiver->bytes[receiver->length++] = byte;
+        if (byte == SYSEX_END) receiver->state = DONE;
+        break;
+    case DONE:
+    case OVERFLOW: break;
+    }
+    return receiver->state;
+}
+
+bool store_dump_reply(const DumpReceiver& receiver) {
+    if (receiver.state != DONE || receiver.length < MIN_TEMPO_MAP_MESSAGE) return false;
+    std::memcpy(mapImage + TEMPO_MAP_AT, receiver.bytes, receiver.length);
+    mapEnd = static_cast<std::uint16_t>(TEMPO_MAP_AT + receiver.length);
+    mapImage[mapEnd] = MESSAGE_END;
+    mapImage[mapEnd + 1] = IMAGE_END;
+    return true;
+}
