@@ -16,6 +16,7 @@
 #include "scenario/script_frontend.h"
 #include "scenario/trace.h"
 #include "screen/terminal_frontend.h"
+#include "syncbox/sync_box.h"
 
 extern char** environ;
 
@@ -39,6 +40,11 @@ MachineConfig config_from_environment() {
         config.pic = std::strcmp(pic, "single") == 0 ? PicLayout::single : PicLayout::dual;
     config.cable = env_flag("VANTOR_CABLE");
     config.drives = dos::drive_variables(environ);
+    config.syncbox = env_flag("VANTOR_SYNCBOX");
+    if (config.syncbox) {
+        const char* file = std::getenv("VANTOR_SYNCBOX_FILE");
+        config.syncboxFile = file && *file ? std::string(file) : default_syncbox_file().string();
+    }
     return config;
 }
 
@@ -68,6 +74,14 @@ MidiJackEnds jacks_of(Mpu401& card) {
                         [&card](MetronomeSink* s) { card.add_metronome(s); }};
 }
 
+// The sync box hears the card's MIDI OUT and answers into its MIDI IN.
+void attach_syncbox(Machine& machine, const MidiJackEnds& jacks) {
+    auto box =
+        std::make_unique<SyncBox>(machine.scheduler(), *jacks.cardIn, machine.config().syncboxFile);
+    jacks.addOut(box.get());
+    machine.own(std::move(box));
+}
+
 std::unique_ptr<Machine> build_scripted(const char* scriptPath) {
     std::ifstream in(scriptPath, std::ios::binary);
     if (!in) {
@@ -89,10 +103,10 @@ std::unique_ptr<Machine> build_scripted(const char* scriptPath) {
         script->config.drives[letter] =
             (p.is_absolute() ? p : scriptDir / p).lexically_normal().string();
     }
-    if (script->config.syncbox) {
-        std::fprintf(stderr, "vantor: %s: the sync box is not part of this machine yet\n",
-                     scriptPath);
-        return nullptr;
+    if (!script->syncboxFile.empty()) {
+        const fs::path p = script->syncboxFile;
+        script->config.syncboxFile =
+            (p.is_absolute() ? p : scriptDir / p).lexically_normal().string();
     }
 
     script->config.scripted = true;
@@ -131,6 +145,8 @@ std::unique_ptr<Machine> build_scripted(const char* scriptPath) {
     }
     if (machine->config().cable && !cards.cards.empty())
         attach_cable(*machine, jacks_of(*cards.cards.front()));
+    if (machine->config().syncbox && !cards.cards.empty())
+        attach_syncbox(*machine, jacks_of(*cards.cards.front()));
 
     const std::uint16_t first =
         machine->config().cards.empty() ? 0 : machine->config().cards.front().port;
@@ -148,7 +164,14 @@ std::unique_ptr<Machine> build_real() {
         const MidiJackEnds jacks = jacks_of(*cards.cards.front());
         if (config.cable) attach_cable(*machine, jacks);
         std::string error;
-        if (!attach_host_midi(*machine, jacks, error)) {
+        if (config.syncbox) {
+            // The box takes the card's jacks the way a MIDI cable pair to it would.
+            attach_syncbox(*machine, jacks);
+            std::fprintf(stderr,
+                         "vantor: the emulated sync box is on the card's MIDI jacks (its memory: "
+                         "%s)\n",
+                         config.syncboxFile.empty() ? "not kept" : config.syncboxFile.c_str());
+        } else if (!attach_host_midi(*machine, jacks, error)) {
             std::fprintf(stderr, "vantor: %s\n", error.c_str());
             machine->shutdown();
             return nullptr;

@@ -91,7 +91,10 @@ struct Parser {
         } else if (word == "cable") {
             c.cable = true;
         } else if (word == "syncbox") {
+            // `syncbox FILE`: the box keeps its memory in FILE between runs.
             c.syncbox = true;
+            script.syncboxFile = std::string(trim(rest));
+            return true;
         } else if (word == "drive") {
             const auto letter = next_word(rest);
             const auto dir = trim(rest);

@@ -32,7 +32,8 @@ struct Script {
     MachineConfig config;
     std::vector<ScriptEvent> events;  // in time order
     std::vector<std::pair<char, std::string>>
-        drives;  // as written, relative to the script's folder
+        drives;               // as written, relative to the script's folder
+    std::string syncboxFile;  // `syncbox FILE` as written, relative to the script's folder
 };
 
 struct ScriptError {

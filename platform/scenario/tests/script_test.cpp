@@ -54,6 +54,17 @@ TEST(ScriptParser, MachineStatements) {
     EXPECT_EQ(s.config.slaveMask, 0xFF);
 }
 
+TEST(ScriptParser, TheSyncBoxWithAndWithoutItsMemoryFile) {
+    const Script bare = parse_ok("syncbox\n");
+    EXPECT_TRUE(bare.config.syncbox);
+    EXPECT_TRUE(bare.syncboxFile.empty());
+    const Script kept = parse_ok("syncbox  box memory.txt \ncable\n");
+    EXPECT_TRUE(kept.config.syncbox);
+    EXPECT_EQ(kept.syncboxFile, "box memory.txt");
+    EXPECT_TRUE(kept.config.cable);
+    EXPECT_FALSE(parse_ok("cable\n").config.syncbox);
+}
+
 TEST(ScriptParser, TimedStatements) {
     const Script s =
         parse_ok("at 10 key Space Esc a F2 Alt-F KP+\nat 10 type Hi #1\nat 20.32 midi 90 3C 40\n"
