@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scenario/testing/scenario_run.h"
+#include "scenario/testing/trace_reader.h"
 
 namespace {
 
@@ -49,15 +50,6 @@ const Shown* find_shown(const std::vector<Shown>& lines, const std::string& what
     return nullptr;
 }
 
-// The bursts of midi-out.txt without their times.
-std::vector<std::string> midi_out_bursts(const ScenarioResult& run) {
-    std::vector<std::string> bursts;
-    std::istringstream in(run.trace("midi-out.txt"));
-    for (std::string line; std::getline(in, line);)
-        bursts.push_back(line.substr(line.find(' ') + 1));
-    return bursts;
-}
-
 // The image line of the probe: "image MAPEND: HEX ...".
 std::string image_line(const ScenarioResult& run, int n = 0) {
     std::istringstream in(run.out);
@@ -74,6 +66,22 @@ std::string hex(const std::vector<int>& bytes) {
         out += b;
     }
     return out;
+}
+
+// The bursts of MIDI OUT as hexadecimal text, times dropped.
+std::vector<std::string> midi_out_bursts(const ScenarioResult& run) {
+    std::vector<std::string> bursts;
+    for (const vantor::testing::MidiBurst& burst : vantor::testing::midi_out(run))
+        bursts.push_back(hex(burst.bytes));
+    return bursts;
+}
+
+// The commands the program gave the card, in order.
+std::vector<std::string> card_commands(const ScenarioResult& run) {
+    std::vector<std::string> commands;
+    for (const vantor::testing::CardExchange& e : vantor::testing::card_exchanges(run))
+        if (e.what == "cmd") commands.push_back(e.hex());
+    return commands;
 }
 
 // Offsets 0-31 of the default image: time signature, user bits, offset.
@@ -118,11 +126,10 @@ TEST(SyncLinkRun, EachItemPutsExactlyItsStoredMessageOnMidiOut) {
         EXPECT_GE(lines[i + 1].tick - lines[i].tick, 18) << lines[i].text;
         EXPECT_LE(lines[i + 1].tick - lines[i].tick, 19) << lines[i].text;
     }
-    // The card was put into THRU and then UART mode after the two requests.
-    EXPECT_NE(run.trace("card.txt").find("cmd AD"), std::string::npos);
-    const std::string card = run.trace("card.txt");
-    EXPECT_LT(card.find("cmd AD"), card.find("cmd AC"));
-    EXPECT_LT(card.find("cmd 88"), card.find("cmd 3F"));
+    // The driver's two resets, the revision and version requests, THRU and UART mode; the
+    // reset at the end.
+    EXPECT_EQ(card_commands(run),
+              (std::vector<std::string>{"FF", "FF", "AD", "AC", "88", "3F", "FF", "FF", "FF"}));
 }
 
 TEST(SyncLinkRun, GetMapFetchesTheBoxsMapIntoTheTempoMapMessageOnly) {
@@ -240,11 +247,10 @@ TEST(SyncLinkRun, OpeningFailuresEndThroughTheFatalExit) {
         EXPECT_EQ(run.exitStatus, 0) << c.name << run.err;
         EXPECT_EQ(boxes(run), c.boxes) << c.name;
         // Every way out leaves the card reset: its last command is the reset.
-        const std::string card = run.trace("card.txt");
         if (c.cardAtPort) {
-            const std::size_t lastCommand = card.rfind(" cmd ");
-            ASSERT_NE(lastCommand, std::string::npos) << c.name;
-            EXPECT_EQ(card.substr(lastCommand, 8), " cmd FF\n") << c.name;
+            const std::vector<std::string> commands = card_commands(run);
+            ASSERT_FALSE(commands.empty()) << c.name;
+            EXPECT_EQ(commands.back(), "FF") << c.name;
         }
     }
 }

@@ -141,7 +141,9 @@ TEST_F(TempoMap, EntryFieldClassifiesEverySlot) {
         const unsigned location = entry_location(c.index);
         EXPECT_EQ(atEndEntry, c.atEnd) << c.index;
         EXPECT_EQ(pastEnd, c.past) << c.index;
-        if (!c.past) EXPECT_EQ(location, c.location) << c.index;
+        if (!c.past) {
+            EXPECT_EQ(location, c.location) << c.index;
+        }
     }
 }
 
