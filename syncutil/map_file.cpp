@@ -103,6 +103,13 @@ MapFileResult save_map_file(const char* path) {
     char temporary[PATH_BUFFER];
     if (!temporary_path(path, temporary)) return MAP_FILE_CANT_CREATE;
     int handle = -1;
+    // Renaming replaces whatever is there, so a file that may not be written (read-only) is
+    // refused here, as writing to it straight away would be.
+    if (dos_open(path, DOS_READ, &handle) == DOS_OK) {
+        (void)dos_close(handle);
+        if (dos_open(path, DOS_WRITE, &handle) != DOS_OK) return MAP_FILE_CANT_CREATE;
+        (void)dos_close(handle);
+    }
     if (dos_create(temporary, &handle) != DOS_OK) return MAP_FILE_CANT_CREATE;
     MapFileResult result = write_map_image(handle);
     if (dos_close(handle) != DOS_OK && result == MAP_FILE_OK) result = MAP_FILE_WRITE_FAILED;

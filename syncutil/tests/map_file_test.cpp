@@ -143,6 +143,16 @@ TEST_F(MapFile, OpeningFailuresSayWhich) {
     EXPECT_STREQ(map_file_result_text(MAP_FILE_CANT_CREATE), "Can't open file");
 }
 
+TEST_F(MapFile, AReadOnlyMapIsNotReplaced) {
+    c.file("LOCKED.MAP", default_file());
+    std::filesystem::permissions(c.path() / "LOCKED.MAP", std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::group_read);
+    edit_map();
+    EXPECT_EQ(save_map_file("LOCKED.MAP"), MAP_FILE_CANT_CREATE);
+    EXPECT_EQ(c.read("LOCKED.MAP"), default_file());
+    EXPECT_EQ(c.listing(), (std::set<std::string>{"LOCKED.MAP"}));
+}
+
 TEST_F(MapFile, TemporaryNamesNeverClashWithTheMap) {
     std::filesystem::create_directory(c.path() / "SUB");
     for (const char* name : {"SONG.$$$", "C:NOEXT", "sub\\deep.map"}) {
