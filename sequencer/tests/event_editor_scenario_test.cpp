@@ -219,3 +219,20 @@ TEST(EventEditor, EditTrackBoxKeys) {
     expect_text(Screen(run, 4), 32, 4, "  ");  // the Tracks menu is closed
     expect_text(Screen(run, 5), 30, 3, " EVENT EDIT:  TRACK 3 ");
 }
+
+TEST(EventEditor, AnEditedTrackPlays) {
+    // Two inserted notes, the second made a Note Off one beat later; then Status ON and Play.
+    Steps s;
+    s.key("E").key("1").key("Ins Ins").key("Down").key("Right").key("KP+");
+    s.key("Right Right Right").key("KP-");
+    s.key("Esc").key("Right").key("KP+").key("Space");
+    s.pause(3000).screen();  // the run lasts until then
+    const auto run = run_scenario("sequencer", s.script());
+    std::vector<seqtest::MidiMessage> notes;
+    for (const auto& m : seqtest::midi_messages(run))
+        if ((m.bytes[0] & 0xE0) == 0x80) notes.push_back(m);
+    ASSERT_GE(notes.size(), 2u);
+    EXPECT_EQ(notes[0].bytes, (std::vector<int>{0x90, 60, 64}));
+    EXPECT_EQ(notes[1].bytes, (std::vector<int>{0x80, 60, 64}));
+    EXPECT_NEAR(notes[1].ms - notes[0].ms, 600, 5);  // a beat at tempo 100
+}
