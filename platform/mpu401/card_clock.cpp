@@ -13,7 +13,19 @@ namespace {
 constexpr int ELAPSED_CAP = 1 << 20;
 
 bool clock_wanted(const CardState& s) {
-    return s.playing || s.recording == Recording::on || s.settings.clockToHost || s.midiRunning;
+    return s.playing || s.recording == Recording::on || s.settings.clockToHost || s.bareRun;
+}
+
+// One step of the relative tempo towards its target, at a beat.
+void step_relative_tempo(Settings& k) {
+    if (k.relativeTempo == k.relativeTarget) return;
+    if (k.graduation == 0) {
+        k.relativeTempo = k.relativeTarget;
+    } else if (k.relativeTempo < k.relativeTarget) {
+        k.relativeTempo = std::min(k.relativeTarget, k.relativeTempo + k.graduation);
+    } else {
+        k.relativeTempo = std::max(k.relativeTarget, k.relativeTempo - k.graduation);
+    }
 }
 
 bool sends_midi_clock(const CardState& s) {
@@ -69,7 +81,7 @@ void fire(CardState& s, int index, Output& out) {
     t.inHand = false;
     switch (t.item.kind) {
     case TrackItem::Kind::message:
-        play_message(s, t.item.message.data(), t.item.length, out);
+        play_message(s, t.item.message.data(), t.item.length, out, index);
         t.needRequest = true;
         break;
     case TrackItem::Kind::overflow:
@@ -141,12 +153,23 @@ std::int64_t clock_rate_denominator(const Settings& k) {
     return static_cast<std::int64_t>(k.tempo) * relative * k.timebase;
 }
 
-void play_message(CardState& s, const std::uint8_t* m, int length, Output& out) {
+bool sync_driven(const CardState& s) {
+    return s.playing || s.recording == Recording::on || s.outsideStarted;
+}
+
+void play_message(CardState& s, const std::uint8_t* m, int length, Output& out, int track) {
     out.midi.insert(out.midi.end(), m, m + length);
     const std::uint8_t kind = m[0] & 0xF0;
     if ((kind == 0x90 || kind == 0x80) && length == 3) {
-        auto& notes = s.playMap[m[0] & 0x0F];
-        notes.set(m[1] & 0x7F, kind == 0x90 && m[2] != 0);
+        const std::size_t channel = m[0] & 0x0F;
+        const std::size_t note = m[1] & 0x7F;
+        const bool on = kind == 0x90 && m[2] != 0;
+        s.playMap[channel].set(note, on);
+        // A Note Off ends the note on the synthesizer whoever turned it on.
+        if (on && track >= 0 && track < TRACKS)
+            s.tracks[static_cast<std::size_t>(track)].sounding[channel].set(note);
+        if (!on)
+            for (Track& t : s.tracks) t.sounding[channel].reset(note);
     }
 }
 
@@ -163,6 +186,57 @@ void notes_off(CardState& s, Output& out) {
         }
         notes.reset();
     }
+    for (Track& t : s.tracks) t.sounding = {};
+}
+
+void change_active_tracks(CardState& s, std::uint8_t mask, Output& out) {
+    const std::uint8_t old = s.activeMask;
+    s.activeMask = mask;
+    if (!s.playing) {
+        reset_tracks(s, mask);
+        return;
+    }
+    for (int i = 0; i < TRACKS; ++i) {
+        const bool was = (old >> i) & 1;
+        const bool now = (mask >> i) & 1;
+        Track& t = s.tracks[static_cast<std::size_t>(i)];
+        if (was && !now) {
+            // Its notes end here, unless a track that stays holds the same note.
+            for (std::size_t ch = 0; ch < 16; ++ch) {
+                for (std::size_t n = 0; n < 128; ++n) {
+                    if (!t.sounding[ch].test(n)) continue;
+                    bool held = false;
+                    for (int k = 0; k < TRACKS; ++k)
+                        held = held || (k != i && ((mask >> k) & 1) &&
+                                        s.tracks[static_cast<std::size_t>(k)].sounding[ch].test(n));
+                    if (held) continue;
+                    to_midi(out, {static_cast<std::uint8_t>(0x80 | ch),
+                                  static_cast<std::uint8_t>(n), 0});
+                    s.playMap[ch].reset(n);
+                }
+            }
+            // A request it has out is still answered by the host, and frees the card's one
+            // request slot when it is (hand_in drops the item).
+            t = Track{};
+        } else if (!was && now) {
+            t = Track{};
+            t.active = true;
+            t.needRequest = true;
+            s.allEndSent = false;
+        }
+    }
+    if (mask != 0) check_all_end(s, out);
+    service_tracks(s, out);
+}
+
+void set_relative_tempo(CardState& s, int target) {
+    s.settings.relativeTarget = target;
+    if (s.settings.graduation == 0) s.settings.relativeTempo = target;
+}
+
+void set_graduation(CardState& s, int graduation) {
+    s.settings.graduation = graduation;
+    if (graduation == 0) s.settings.relativeTempo = s.settings.relativeTarget;
 }
 
 void reset_tracks(CardState& s, std::uint8_t mask) {
@@ -229,14 +303,22 @@ void start_stop(CardState& s, int realTime, int play, int record, bool sendRealT
     const bool starting = realTime == RT_START || realTime == RT_CONTINUE;
     if (realTime == RT_STOP) {
         s.saved = s.pos;
-        s.midiRunning = false;
+        s.bareRun = false;
+        s.outsideStarted = false;
     } else if (starting) {
-        s.midiRunning = true;
+        // Only a start of the MIDI field alone keeps the clock on by itself.
+        if (play == RUN_NONE && record == RUN_NONE) s.bareRun = true;
+        // An outside Start or Continue (real-time affection) lets the outside clocks drive.
+        if (!sendRealTime) s.outsideStarted = true;
         if (realTime == RT_CONTINUE) s.pos = s.saved;
     }
     if (play == RUN_START) s.playing = true;
     if (record == RUN_START && s.recording == Recording::off) s.recording = Recording::standby;
     if (starting && s.recording == Recording::standby) begin_take(s);
+    if ((play == RUN_STOP || record == RUN_STOP) && !s.playing && s.recording != Recording::on) {
+        s.bareRun = false;
+        s.outsideStarted = false;
+    }
 
     if (realTime == RT_START && s.clockRunning) {
         // A MIDI Start is a new time origin even for a clock that was already running.
@@ -262,15 +344,20 @@ void card_clock_tick(CardState& s, Output& out) {
         }
     }
     if (s.recording == Recording::on) {
+        // After an overflow or a mark the host's parser has no status in hand: the next
+        // message carries its own.
         if (++s.recordCounter >= OVERFLOW_CLOCKS) {
             to_host(out, {MSG_OVERFLOW});
             s.recordCounter = 0;
+            s.lastHostStatus = 0;
         }
         if (measure && k.measureEnd) {
             to_host(out, {static_cast<std::uint8_t>(s.recordCounter), MARK_MEASURE_END});
             s.recordCounter = 0;
+            s.lastHostStatus = 0;
         }
     }
+    if (beat) step_relative_tempo(s.settings);
     if (s.stopModeCounter < MAX_TIMING) ++s.stopModeCounter;
     if (s.playing) {
         for (Track& t : s.tracks)

@@ -8,7 +8,16 @@ namespace vantor::mpu {
 
 namespace {
 
-void ack(Output& out, Expect arm = {}) { out.host.push_back(HostByte{MSG_ACK, true, arm}); }
+void ack(Output& out) { out.host.push_back(HostByte{MSG_ACK, true}); }
+
+// What the next data-port writes are for, most recent last.
+void expect(CardState& s, const Expect& e) {
+    // Requests a host read and never answered (after a clear of the play counters, say) are
+    // forgotten oldest first rather than kept for ever.
+    constexpr std::size_t EXPECT_LIMIT = 16;
+    if (s.expects.size() >= EXPECT_LIMIT) s.expects.erase(s.expects.begin());
+    s.expects.push_back(e);
+}
 
 std::uint8_t play_counter(const CardState& s, int track) {
     const Track& t = s.tracks[static_cast<std::size_t>(track)];
@@ -31,10 +40,12 @@ std::uint8_t request_answer(CardState& s, const Identity& id, std::uint8_t comma
     }
 }
 
+// Every phase counted from the clock starts over: the beat and measure, clock to host and
+// MIDI clock out, so that what follows keeps the grid of this point.
 void clear_play_counters(CardState& s) {
     reset_tracks(s, s.activeMask);
-    s.pos.beatClock = 0;
-    s.pos.beatInMeasure = 0;
+    s.pos = Positions{};
+    s.positionClicked = false;
 }
 
 bool switch_command(CardState& s, std::uint8_t command) {
@@ -48,7 +59,10 @@ bool switch_command(CardState& s, std::uint8_t command) {
     case CMD_EXCLUSIVE_THRU: k.exclusiveThru = true; break;
     case CMD_COMMON_TO_HOST: k.commonToHost = true; break;
     case CMD_REAL_TIME_TO_HOST: k.realTimeToHost = true; break;
-    case CMD_CLOCK_INTERNAL: k.clockSource = ClockSource::internal; break;
+    case CMD_CLOCK_INTERNAL:
+        k.clockSource = ClockSource::internal;
+        s.outsideStarted = false;  // outside clocks no longer drive the card
+        break;
     case CMD_CLOCK_FSK: k.clockSource = ClockSource::fsk; break;
     case CMD_CLOCK_MIDI: k.clockSource = ClockSource::midi; break;
     case CMD_METRONOME_ON:
@@ -82,7 +96,10 @@ bool switch_command(CardState& s, std::uint8_t command) {
     case CMD_CLOCK_TO_HOST_ON: k.clockToHost = true; break;
     case CMD_EXCLUSIVE_TO_HOST_OFF: k.exclusiveToHost = false; break;
     case CMD_EXCLUSIVE_TO_HOST_ON: k.exclusiveToHost = true; break;
-    case CMD_CLEAR_RELATIVE_TEMPO: k.relativeTempo = RELATIVE_ONE; break;
+    case CMD_CLEAR_RELATIVE_TEMPO:
+        k.relativeTempo = RELATIVE_ONE;
+        k.relativeTarget = RELATIVE_ONE;
+        break;
     case CMD_CLEAR_PLAY_COUNTERS: clear_play_counters(s); break;
     case CMD_CLEAR_RECORD_COUNTER: s.recordCounter = 0; break;
     default:
@@ -95,19 +112,16 @@ bool switch_command(CardState& s, std::uint8_t command) {
     return true;
 }
 
-void data_command(CardState& s, std::uint8_t command, std::uint8_t value) {
+void data_command(CardState& s, std::uint8_t command, std::uint8_t value, Output& out) {
     Settings& k = s.settings;
     switch (command) {
     case CMD_TEMPO: k.tempo = std::clamp<int>(value, TEMPO_MIN, TEMPO_MAX); break;
-    case CMD_RELATIVE_TEMPO: k.relativeTempo = value; break;
-    case CMD_GRADUATION: k.graduation = value; break;
+    case CMD_RELATIVE_TEMPO: set_relative_tempo(s, value); break;
+    case CMD_GRADUATION: set_graduation(s, value); break;
     case CMD_MIDI_CLOCKS_PER_BEAT: k.midiClocksPerBeat = value; break;
     case CMD_BEATS_PER_MEASURE: k.beatsPerMeasure = value; break;
     case CMD_CLOCK_TO_HOST_RATE: k.clockToHostRate = value; break;
-    case CMD_ACTIVE_TRACKS:
-        s.activeMask = value;
-        reset_tracks(s, value);
-        break;
+    case CMD_ACTIVE_TRACKS: change_active_tracks(s, value, out); break;
     case CMD_SEND_PLAY_COUNTERS: k.sendPlayCounters = value; break;
     case CMD_CHANNELS_LOW:
         k.acceptableChannels = static_cast<std::uint16_t>((k.acceptableChannels & 0xFF00) | value);
@@ -183,12 +197,15 @@ bool answer_start(Assembly& a, std::uint8_t byte, TrackItem& item) {
 }
 
 // A whole answer reaches the track (or the conductor, `who` == CONDUCTOR) that was asked, if
-// it is still the one asked and still playing; then the next request may go out.
+// it is still the one asked; a track that left the active set meanwhile drops the item. Then
+// the next request may go out.
 void hand_in(CardState& s, int who, Track& track, const TrackItem& item, Output& out) {
-    if (s.outstanding != who || !track.active) return;
-    track.item = item;
-    track.inHand = true;
+    if (s.outstanding != who) return;
     s.outstanding = -1;
+    if (track.active) {
+        track.item = item;
+        track.inHand = true;
+    }
     service_tracks(s, out);
 }
 
@@ -258,12 +275,13 @@ bool conductor_answer_byte(CardState& s, Expect& e, std::uint8_t byte, Output& o
         } else if (byte >= CMD_DATA_FIRST && byte <= CMD_DATA_LAST) {
             a.message[0] = byte;
             a.have = 1;
-        } else if (byte >= 0x80 && byte != MIDI_CLOCK && byte != MARK_MEASURE_END) {
+        } else if (byte != MIDI_CLOCK && byte != MARK_MEASURE_END) {
+            // Any command, those below 0x80 (start/stop, the one-way switches) included.
             item.kind = TrackItem::Kind::command;
             item.message = {byte, 0, 0};
             done = true;
         } else {
-            item.kind = TrackItem::Kind::nop;  // a mark, or a data byte that is no command
+            item.kind = TrackItem::Kind::nop;  // T F8 and T F9 are marks, not commands
             done = true;
         }
     } else {
@@ -284,7 +302,7 @@ void run_conductor_command(CardState& s, std::uint8_t command, std::uint8_t data
     if (command >= CMD_REQUEST_FIRST && command <= CMD_REQUEST_LAST) return;
     if (command >= CMD_WANT_TO_SEND_FIRST && command <= CMD_WANT_TO_SEND_SYSTEM) return;
     if (command >= CMD_DATA_FIRST && command <= CMD_DATA_LAST) {
-        data_command(s, command, data);
+        data_command(s, command, data, out);
     } else if (command <= START_STOP_LAST) {
         if ((command & 0x0C) != 0x0C)
             start_stop(s, command & 3, (command >> 2) & 3, (command >> 4) & 3, true, out);
@@ -333,16 +351,22 @@ void card_command(CardState& s, const Identity& id, std::uint8_t command, Output
         if (id.answersRequests) to_host(out, {answer});
         return;
     }
+    // The card's latch takes the next data byte for the command from the moment the command
+    // is in, whether or not the host has read the acknowledge yet; a track request the host
+    // reads after the command is newer and is answered first.
     if (command >= CMD_DATA_FIRST && command <= CMD_DATA_LAST) {
-        ack(out, Expect{Expect::Kind::dataByte, command});
+        ack(out);
+        expect(s, Expect{Expect::Kind::dataByte, command});
         return;
     }
     if (command >= CMD_WANT_TO_SEND_FIRST && command <= CMD_WANT_TO_SEND_LAST) {
-        ack(out, Expect{Expect::Kind::wantToSend, command});
+        ack(out);
+        expect(s, Expect{Expect::Kind::wantToSend, command});
         return;
     }
     if (command == CMD_WANT_TO_SEND_SYSTEM) {
-        ack(out, Expect{Expect::Kind::wantToSendSystem, command});
+        ack(out);
+        expect(s, Expect{Expect::Kind::wantToSendSystem, command});
         return;
     }
     ack(out);
@@ -359,11 +383,7 @@ void card_command(CardState& s, const Identity& id, std::uint8_t command, Output
 
 void card_host_read(CardState& s, const HostByte& byte) {
     if (byte.arm.kind == Expect::Kind::none) return;
-    // Requests a host read and never answered (after a clear of the play counters, say) are
-    // forgotten oldest first rather than kept for ever.
-    constexpr std::size_t EXPECT_LIMIT = 16;
-    if (s.expects.size() >= EXPECT_LIMIT) s.expects.erase(s.expects.begin());
-    s.expects.push_back(byte.arm);
+    expect(s, byte.arm);
 }
 
 void card_data(CardState& s, std::uint8_t byte, Output& out) {
@@ -375,7 +395,7 @@ void card_data(CardState& s, std::uint8_t byte, Output& out) {
     Expect& e = s.expects.back();
     bool done = true;
     switch (e.kind) {
-    case Expect::Kind::dataByte: data_command(s, e.command, byte); break;
+    case Expect::Kind::dataByte: data_command(s, e.command, byte, out); break;
     case Expect::Kind::wantToSend: done = want_to_send_byte(s, e, byte, out); break;
     case Expect::Kind::wantToSendSystem: done = want_to_send_system_byte(e, byte, out); break;
     case Expect::Kind::trackAnswer: done = track_answer_byte(s, e, byte, out); break;

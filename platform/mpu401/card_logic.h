@@ -2,6 +2,7 @@
 // event and says what leaves the card (bytes for the host, bytes for MIDI OUT, metronome
 // clicks). No time and no I/O here; the device (mpu401.cpp) stamps and delivers.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct HostByte {
 };
 
 struct Output {
+    // Room the device's queue towards the host still has. Recorded MIDI data goes in only as
+    // whole messages that fit; acknowledges, answers, requests and marks always go in.
+    std::size_t hostRoom = SIZE_MAX;
+    int droppedMessages = 0;  // recorded MIDI messages that did not fit
     std::vector<HostByte> host;
     std::vector<std::uint8_t> midi;
     std::vector<bool> clicks;  // one per metronome click; true = accented
@@ -41,7 +46,10 @@ void card_midi_in(CardState& state, std::uint8_t byte, Output& out);
 // a Start, which does what a start does on the internal clock without advancing.
 void card_clock_tick(CardState& state, Output& out);
 void card_sync_start(CardState& state, Output& out);
-// The UART-mode timer message was not completed soon enough: what was held goes out.
+// MIDI sync: whether incoming timing clocks move the card's clock. Only while it plays or
+// records, or after an outside Start under real-time affection; never on the internal clock.
+bool sync_driven(const CardState& state);
+// A lone F0 in UART mode was not followed soon enough: it goes out (a loop cable waits for it).
 void card_timer_hold_expired(CardState& state, Output& out);
 
 // The length of one clock as an exact ratio, CLOCK_RATE_NUMERATOR / clock_rate_denominator ns:

@@ -21,7 +21,8 @@ enum class ClockSource {
 // The switches and values that the commands set; all of them return to these at reset.
 struct Settings {
     int tempo = DEFAULT_TEMPO;
-    int relativeTempo = RELATIVE_ONE;
+    int relativeTempo = RELATIVE_ONE;   // the ratio the clock runs at now
+    int relativeTarget = RELATIVE_ONE;  // 0xE1: where the ratio goes, by `graduation` a beat
     int graduation = 0;
     int timebase = DEFAULT_TIMEBASE;
     int midiClocksPerBeat = DEFAULT_MIDI_CLOCKS_PER_BEAT;
@@ -74,6 +75,7 @@ struct Track {
     int elapsed = 0;           // clocks since the track's previous item was due
     TrackItem item;
     std::uint8_t runningStatus = 0;
+    std::array<std::bitset<128>, 16> sounding{};  // notes this track has turned on, per channel
 };
 
 // A track answer or a want-to-send message being written by the host.
@@ -124,7 +126,7 @@ struct TimerMatch {
     int matched = 0;  // bytes of the message seen so far
     std::array<std::uint8_t, TIMER_MESSAGE_LENGTH> bytes{};
     std::vector<std::uint8_t> held;  // matched bytes not yet sent to MIDI OUT
-    bool released = false;           // the hold ran out: the rest passes as it comes
+    bool released = false;           // a lone F0 went out when its hold ran out
 };
 
 struct CardState {
@@ -135,7 +137,13 @@ struct CardState {
     bool clockRunning = false;
     bool clockRestart = false;      // the device must restart its clock phase now
     bool syncWaitingFirst = false;  // MIDI sync: the next 0xF8 in is the start point
-    bool midiRunning = false;       // a MIDI Start or Continue was given and no Stop since
+    // A bare MIDI Start or Continue (0x02, 0x03) keeps the clock running until a MIDI Stop or
+    // a stop that leaves neither play nor record running; a start that also starts play or
+    // record runs it only as long as that play or record.
+    bool bareRun = false;
+    // MIDI sync: an outside Start or Continue taken under real-time affection, until an
+    // outside Stop, a stop that leaves nothing running, or the internal clock.
+    bool outsideStarted = false;
     Positions pos;
     Positions saved;
     bool positionClicked = false;  // the metronome has clicked at the clock's current position

@@ -20,14 +20,15 @@ void uart_data(CardState& s, std::uint8_t byte, Output& out) {
     TimerMatch& m = s.timerMatch;
     if (continues_timer_message(m, byte)) {
         m.bytes[static_cast<std::size_t>(m.matched++)] = byte;
-        if (m.released)
-            out.midi.push_back(byte);
-        else
-            m.held.push_back(byte);
+        m.held.push_back(byte);
         if (m.matched == TIMER_MESSAGE_LENGTH) {
             s.uartTimerUs = m.bytes[6] + 128u * m.bytes[7] + 16384u * m.bytes[8];
             s.uartTimerChanged = true;
-            m = TimerMatch{};  // the message is the card's: what was held is dropped
+            // The message is the card's: what was held is dropped. An F0 that had to go out
+            // alone before the host wrote the rest is closed, so that nothing on MIDI OUT
+            // waits for the end of an exclusive that never comes.
+            if (m.released) out.midi.push_back(MIDI_SYSEX_END);
+            m = TimerMatch{};
         }
         return;
     }
@@ -45,10 +46,11 @@ void uart_data(CardState& s, std::uint8_t byte, Output& out) {
 
 void card_timer_hold_expired(CardState& s, Output& out) {
     TimerMatch& m = s.timerMatch;
-    if (m.held.empty()) return;
+    // Only a lone F0 goes: the bytes after it already say it may be the timer message.
+    if (m.matched != 1 || m.held.empty()) return;
     out.midi.insert(out.midi.end(), m.held.begin(), m.held.end());
     m.held.clear();
-    m.released = true;  // the rest passes at once; a completed message still sets the timer
+    m.released = true;  // the F0 is out; the rest is still held while it matches
 }
 
 }  // namespace vantor::mpu

@@ -79,14 +79,17 @@ void Mpu401::port_write(std::uint16_t offset, std::uint8_t value) {
             observer_->on_put(value, now);
     }
     if (config_.answer == CardConfig::Answer::mute) return;
-    Output out;
+    Output out = new_output();
     if (offset == STATUS_OFFSET)
         card_command(state_, identity_, value, out);
     else
         card_data(state_, value, out);
     apply(out);
     if (state_.uart && offset == DATA_OFFSET) {
-        if (!state_.timerMatch.held.empty())
+        // Only a lone F0 is let go after a while (a loop cable's test waits for it to come
+        // back); once the next byte says it can be the timer message, the card holds it for
+        // as long as the host takes to write the rest.
+        if (state_.timerMatch.matched == 1 && !state_.timerMatch.held.empty())
             holdTimer_.arm(now + TIMER_HOLD_LIMIT);
         else
             holdTimer_.cancel();
@@ -95,9 +98,18 @@ void Mpu401::port_write(std::uint16_t offset, std::uint8_t value) {
 
 // ---- what the logic produced ----
 
+Output Mpu401::new_output() const {
+    Output out;
+    out.hostRoom = toHost_.size() < HOST_QUEUE_CAPACITY ? HOST_QUEUE_CAPACITY - toHost_.size() : 0;
+    return out;
+}
+
 void Mpu401::apply(Output& out) {
     const Nanos now = scheduler_.now();
-    if (!out.host.empty() && toHost_.size() + out.host.size() <= HOST_QUEUE_CAPACITY) {
+    // The logic has left out what did not fit; everything else goes in, so an acknowledge, a
+    // request or a mark is never lost to a host that reads slowly.
+    droppedMessages_ += static_cast<std::uint64_t>(out.droppedMessages);
+    if (!out.host.empty()) {
         const bool wasEmpty = toHost_.empty();
         toHost_.insert(toHost_.end(), out.host.begin(), out.host.end());
         if (wasEmpty) irq_.raise();
@@ -143,6 +155,13 @@ void Mpu401::follow_clock() {
         return;
     }
     if (s.settings.clockSource == ClockSource::midi) {
+        if (!sync_driven(s)) {
+            // Running for clock to host or a bare start only: the outside clocks do not
+            // drive it, and what is owed waits for them to drive it again.
+            clockTimer_.cancel();
+            s.clockRestart = false;
+            return;
+        }
         if (s.clockRestart) {
             s.clockRestart = false;
             if (s.syncWaitingFirst) syncPending_ = 0;  // a Start rewinds: nothing is owed
@@ -169,7 +188,7 @@ void Mpu401::follow_clock() {
 // ---- time ----
 
 void Mpu401::on_clock(Nanos due) {
-    Output out;
+    Output out = new_output();
     if (state_.settings.clockSource == ClockSource::midi) {
         if (syncPending_ <= 0) return;
         if (--syncPending_ > 0) clockTimer_.arm(due + syncStep_);
@@ -185,7 +204,7 @@ void Mpu401::sync_clocks(int count) {
     const Nanos now = scheduler_.now();
     for (int i = 0; i < count && state_.clockRunning; ++i) {
         const int perMidiClock = std::max(1, state_.settings.timebase / 24);
-        Output out;
+        Output out = new_output();
         if (state_.syncWaitingFirst) {
             card_sync_start(state_, out);
         } else {
@@ -235,7 +254,7 @@ void Mpu401::on_midi_in(Nanos) {
     midiIn_.pop_front();
     if (!midiIn_.empty()) inTimer_.arm(midiIn_.front().second);
     if (config_.answer == CardConfig::Answer::mute) return;
-    Output out;
+    Output out = new_output();
     card_midi_in(state_, byte, out);
     const int clocks = out.syncClocks;
     apply(out);
@@ -245,13 +264,16 @@ void Mpu401::on_midi_in(Nanos) {
 void Mpu401::on_uart_tick(Nanos due) {
     if (!state_.uart || state_.uartTimerUs == 0) return;
     uartTimer_.arm(due + static_cast<Nanos>(state_.uartTimerUs) * NS_PER_US);
-    Output out;
-    out.host.push_back(HostByte{UART_TICK});
+    Output out = new_output();
+    if (out.hostRoom > 0)
+        out.host.push_back(HostByte{UART_TICK});
+    else
+        ++out.droppedMessages;
     apply(out);
 }
 
 void Mpu401::on_hold(Nanos) {
-    Output out;
+    Output out = new_output();
     card_timer_hold_expired(state_, out);
     apply(out);
 }

@@ -26,9 +26,11 @@ public:
     static constexpr std::size_t MIDI_OUT_FULL = 16;
     // Beyond this the card drops what a host writes without looking at the status port.
     static constexpr std::size_t MIDI_OUT_CAPACITY = 4096;
-    // The firmware's queue towards the host. A host that stops reading (UART-mode ticks or
-    // MIDI IN piling up) loses what comes after this, whole items at a time, instead of the
-    // machine's memory.
+    // The firmware's queue towards the host. While this many bytes wait, a host that stops
+    // reading loses recorded MIDI data (whole messages), UART-mode input and timer ticks,
+    // instead of the machine's memory. Acknowledges, answers, requests, marks and clock-to-host
+    // bytes always go in: the card and the host wait on them, and they come at most a few per
+    // clock, so they cannot pile up the way MIDI input can.
     static constexpr std::size_t HOST_QUEUE_CAPACITY = 16384;
     // How long the start of a possible timer message may be held back from MIDI OUT in UART
     // mode: far less than a host's receive time-outs (the diagnostics' continuity test waits
@@ -50,9 +52,14 @@ public:
     void port_write(std::uint16_t offset, std::uint8_t value) override;
     void shutdown() override;
 
+    // Recorded MIDI messages, UART-mode bytes and timer ticks left out because the host queue
+    // was full, since power-on.
+    [[nodiscard]] std::uint64_t dropped_messages() const { return droppedMessages_; }
+
 private:
     [[nodiscard]] std::uint8_t status() const;
     std::uint8_t read_data();
+    [[nodiscard]] mpu::Output new_output() const;  // with the room the host queue has now
     void apply(mpu::Output& out);
     void follow_state();  // the clock, UART timer and hold timer as the state now asks
     void follow_clock();
@@ -73,6 +80,7 @@ private:
 
     std::deque<mpu::HostByte> toHost_;  // the firmware's queue behind the latch; front = latched
     std::uint8_t lastRead_ = 0xFF;      // an empty latch reads back its last byte
+    std::uint64_t droppedMessages_ = 0;
     std::deque<std::uint8_t> midiOut_;
     Nanos outFree_ = 0;  // when the MIDI OUT line can start its next byte
     std::deque<std::pair<std::uint8_t, Nanos>> midiIn_;  // bytes and when each is complete

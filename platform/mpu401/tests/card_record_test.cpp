@@ -73,6 +73,47 @@ TEST(CardRecord, RunningStatusOnlyRepeatsTheSameStatus) {
     EXPECT_EQ(hex(h.read_all()), "00 90 3C 40 00 91 3C 40 00 3E 40 00 90 3C 00 01 C0 05 00 06");
 }
 
+// After a system message, a mark or an overflow the host has no status in hand: the next
+// message carries its own, even with the status of the one before.
+TEST(CardRecord, RunningStatusStartsAgainAfterSystemMessagesMarksAndOverflows) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> setup;
+        std::vector<std::uint8_t> between;  // MIDI IN at 100 ms; notes at 10 and 1500 ms
+        std::string host;
+    };
+    const Case cases[] = {
+        {"exclusive",
+         {CMD_EXCLUSIVE_TO_HOST_ON},
+         {0xF0, 0x01, 0xF7},
+         "02 90 3C 40 FF F0 01 F7 F8 3A 90 3C 00"},
+        {"system common",
+         {CMD_COMMON_TO_HOST},
+         {0xF3, 0x05},
+         "02 90 3C 40 FF F3 05 F8 3A 90 3C 00"},
+        {"real time", {CMD_REAL_TIME_TO_HOST}, {MIDI_CONTINUE}, "02 90 3C 40 FF FB F8 3A 90 3C 00"},
+        {"an overflow alone", {}, {}, "02 90 3C 40 F8 3A 90 3C 00"},
+    };
+    for (const Case& c : cases) {
+        CardHost h;
+        for (std::uint8_t command : c.setup) ASSERT_TRUE(h.command(command));
+        const Nanos t0 = start_take(h);
+        note_at(h, t0, 10);
+        if (!c.between.empty()) h.midi_in(t0 + ms(100), c.between);
+        note_at(h, t0, 1500, {0x90, 0x3C, 0x00});
+        h.run_until(t0 + ms(1600));
+        EXPECT_EQ(hex(h.read_all()), c.host) << c.what;
+    }
+    // And a measure end: one-beat measures of 60 clocks.
+    CardHost h;
+    ASSERT_TRUE(h.command_with_data(CMD_BEATS_PER_MEASURE, 1));
+    const Nanos t0 = start_take(h);
+    note_at(h, t0, 10);
+    note_at(h, t0, 400, {0x90, 0x3C, 0x00});
+    h.run_until(t0 + ms(450));
+    EXPECT_EQ(hex(h.read_all()), "02 90 3C 40 3A F9 14 90 3C 00");
+}
+
 TEST(CardRecord, StopClosesTheTakeAfterTheAcknowledge) {
     CardHost h;
     const Nanos t0 = start_take(h);

@@ -120,5 +120,56 @@ TEST(CardSync, OutsideStopAndContinue) {
     EXPECT_EQ(out_messages(h.midi_out().bytes, t0), expected);
 }
 
+// After a playback the outside sequencer started, the card's clock stands however the
+// playback ended: the outside clocks that go on no longer drive it, and a count-down on the
+// internal clock starts on its own grid.
+TEST(CardSync, OutsideClocksStopDrivingTheCardWhenItsPlaybackEnds) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> outside;   // at 1000 ms, before the host's commands
+        std::vector<std::uint8_t> commands;  // at 1000 ms
+    };
+    const Case cases[] = {
+        {"the host stops play quietly and ends affection", {}, {0x04, CMD_AFFECTION_OFF}},
+        {"an outside Stop", {MIDI_STOP}, {}},
+        {"an outside Stop, then the host's own ending", {MIDI_STOP}, {0x04, CMD_AFFECTION_OFF}},
+        {"and the internal clock", {}, {0x04, CMD_AFFECTION_OFF, CMD_CLOCK_INTERNAL}},
+    };
+    for (const Case& c : cases) {
+        CardHost h;
+        ASSERT_TRUE(h.command(CMD_NO_REAL_TIME));
+        ASSERT_TRUE(h.command(CMD_METRONOME_ON));
+        ASSERT_TRUE(h.command(CMD_CLOCK_MIDI));
+        ASSERT_TRUE(h.command_with_data(CMD_ACTIVE_TRACKS, 0x00));
+        ASSERT_TRUE(h.command(CMD_AFFECTION_ON));
+        const Nanos t0 = h.now();
+        outside_clock(h, t0, 100, 110, 25, 36);  // the last at 985 ms
+        if (!c.outside.empty()) h.midi_in(t0 + ms(1000), c.outside);
+        // The outside clocks go on (bytes reach the jack in time order).
+        for (int i = 36; i < 200; ++i) h.midi_in(t0 + ms(110 + 25.0 * i), {MIDI_CLOCK});
+        h.run_until(t0 + ms(1001));
+        const std::size_t clicksDuringPlay = h.clicks().clicks.size();
+        EXPECT_EQ(clicksDuringPlay, 3u) << c.what;  // 110, 410 and 710 ms
+        for (std::uint8_t command : c.commands) ASSERT_TRUE(h.command(command)) << c.what;
+        (void)h.read_all();
+        h.run_until(t0 + ms(5200));
+        EXPECT_EQ(h.clicks().clicks.size(), clicksDuringPlay) << c.what;
+        EXPECT_EQ(hex(h.read_all()), "") << c.what;
+
+        // The sequencer's count-down after it: internal clock, clock to host.
+        ASSERT_TRUE(h.command(CMD_CLOCK_INTERNAL));
+        const Nanos countDown = h.now();
+        ASSERT_TRUE(h.command(CMD_CLOCK_TO_HOST_ON));
+        std::vector<Nanos> ticks;
+        h.onEvent = [&] {
+            while (h.has_byte())
+                if (h.read() == MSG_CLOCK_TO_HOST) ticks.push_back(h.now() - countDown);
+        };
+        h.run_for(ms(900));
+        h.onEvent = nullptr;
+        EXPECT_EQ(ticks, (std::vector<Nanos>{ms(300), ms(600), ms(900)})) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace vantor::testing

@@ -130,19 +130,55 @@ TEST(CardUart, ResetStopsTheTimer) {
     EXPECT_EQ(hex(h.read_all()), "");
 }
 
-TEST(CardUart, HeldStartOfATimerMessageGoesOutIfNothingFollows) {
+// The timer message is the card's at any spacing of its bytes. Only a lone F0 goes out after
+// the hold (a loop cable's test waits for it to come back); an F0 that had to go is closed with
+// F7 once the message turns out to be the timer's. A message that breaks off goes out whole.
+TEST(CardUart, TimerMessageIsTakenWhateverTheSpacingOfItsBytes) {
+    const std::vector<std::uint8_t> timer = {0xF0, 0x7D, 0x00, 0x41, 0x56,
+                                             0x01, 0x68, 0x07, 0x00, 0xF7};  // every 1 ms
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::vector<double> gapsMs;  // before each byte after the first
+        std::string midiOut;
+        bool ticks;
+    };
+    const Case cases[] = {
+        {"back to back", timer, std::vector<double>(9, 0), "", true},
+        {"0.5 ms apart", timer, std::vector<double>(9, 0.5), "", true},
+        {"F0 alone, then the rest 5 ms apart", timer, {5, 5, 5, 5, 5, 5, 5, 5, 5}, "F0 F7", true},
+        {"F0 7D at once, then 20 ms apart", timer, {0, 20, 20, 20, 20, 20, 20, 20, 20}, "", true},
+        {"a lone F0, as the loop test sends it", {0xF0, 0xF1}, {5}, "F0 F1", false},
+        {"another exclusive, slowly",
+         {0xF0, 0x7D, 0x00, 0x41, 0x57, 0x01},
+         {0, 9, 9, 9, 9},
+         "F0 7D 00 41 57 01",
+         false},
+    };
+    for (const Case& c : cases) {
+        CardHost h;
+        enter_uart(h);
+        h.write_data(c.bytes[0]);
+        for (std::size_t i = 1; i < c.bytes.size(); ++i) {
+            h.run_for(ms(c.gapsMs[i - 1]));
+            h.write_data(c.bytes[i]);
+        }
+        (void)h.read_all();
+        h.run_for(ms(10) + 1);
+        EXPECT_EQ(hex(h.midi_out().values()), c.midiOut) << c.what;
+        EXPECT_EQ(h.read_all().size(), c.ticks ? 10u : 0u) << c.what;
+    }
+}
+
+// The loop test's lone F0 comes back within the hold and a byte time.
+TEST(CardUart, LoneStartOfExclusiveGoesOutAfterTheHold) {
     CardHost h;
     enter_uart(h);
     const Nanos t0 = h.now();
-    h.write_data({0xF0, 0x7D});
+    h.write_data(0xF0);
     h.run_for(ms(5));
-    ASSERT_EQ(hex(h.midi_out().values()), "F0 7D");
+    ASSERT_EQ(hex(h.midi_out().values()), "F0");
     EXPECT_EQ(h.midi_out().bytes[0].at - t0, Mpu401::TIMER_HOLD_LIMIT);
-    // A slow host still starts the timer with the rest of the message; the rest goes out too.
-    h.write_data({0x00, 0x41, 0x56, 0x01, 0x68, 0x07, 0x00, 0xF7});
-    h.run_for(ms(10) + 1);
-    EXPECT_EQ(hex(h.midi_out().values()), "F0 7D 00 41 56 01 68 07 00 F7");
-    EXPECT_EQ(hex(h.read_all()), "FF FF FF FF FF FF FF FF FF FF");
 }
 
 }  // namespace

@@ -29,6 +29,25 @@ public:
     void service() {
         while (h_.has_byte()) {
             const std::uint8_t b = h_.read();
+            // A system message after the FF prefix is data, whatever its bytes look like.
+            if (inSystem_) {
+                host.push_back({b, h_.now()});
+                if (systemLeft_ == -1) {  // its status
+                    systemLeft_ = b == 0xF0 ? -2 : b == 0xF2 ? 2 : b == 0xF3 ? 1 : 0;
+                    inSystem_ = systemLeft_ != 0;
+                } else if (systemLeft_ == -2) {
+                    inSystem_ = b != 0xF7;
+                } else {
+                    inSystem_ = --systemLeft_ > 0;
+                }
+                continue;
+            }
+            if (b == mpu::MSG_SYSTEM_PREFIX) {
+                host.push_back({b, h_.now()});
+                inSystem_ = true;
+                systemLeft_ = -1;
+                continue;
+            }
             if (b == mpu::MSG_CONDUCTOR_REQUEST) {
                 conductorRequests.push_back(h_.now());
                 answer_conductor();
@@ -88,6 +107,8 @@ private:
     std::array<int, 8> lastCount_{};
     std::vector<std::uint8_t> conductor_;
     std::size_t conductorPos_ = 0;
+    bool inSystem_ = false;
+    int systemLeft_ = 0;  // -1: its status next; -2: an exclusive, up to its F7
 };
 
 // MIDI OUT cut into messages (status byte and its data; real-time bytes alone), with the time
