@@ -10,9 +10,11 @@ constexpr unsigned LAST_BASE = 0xFFFE;  // base + 1 must still be a port
 
 bool needs_revision(int version) { return version == ROLAND_VERSION; }
 
+bool is_vantor_revision(int revision) { return revision >= VANTOR_FIRST_REVISION; }
+
 CardKind identify_card(int version, int revision) {
     if (version == ROLAND_VERSION)
-        return revision >= VANTOR_FIRST_REVISION ? CardKind::vantor : CardKind::roland;
+        return is_vantor_revision(revision) ? CardKind::vantor : CardKind::roland;
     if (version == MUSIC_QUEST_VERSION) return CardKind::musicQuest;
     if (version >= CMS_FIRST_VERSION) return CardKind::cms;
     return CardKind::unknown;

@@ -16,6 +16,9 @@ enum class CardKind {
 // answer 0x15, and the VANTOR alone answers a revision of 0x10 or above.
 bool needs_revision(int version);
 CardKind identify_card(int version, int revision);
+// Whether a revision answer (or -1 for none) is the VANTOR's: the same rule that tells it from
+// Roland's interface when both answer version 0x15.
+bool is_vantor_revision(int revision);
 const char* card_name(CardKind kind);  // as the Found line shows it; nullptr for unknown
 
 // The first command-line argument: leading hexadecimal digits (an optional 0x is allowed),

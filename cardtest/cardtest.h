@@ -6,6 +6,7 @@
 
 // ---- state shared by the steps ------------------------------------------------------------------
 extern std::uint16_t cardAddress;  // the VANTOR with a working interrupt; 0 until found
+extern int cardIrq;                // the interrupt its probe found
 extern std::uint16_t
     libraryPort;         // where the driver library last pointed (the clean-up end uses it)
 extern bool testFailed;  // set by any test that fails; read by the verdict

@@ -37,21 +37,30 @@ void test_continuity() {
 
     mpu_cmd(MPU_CMD_UART_MODE);
     drain_card();
+    // A key may end the test early, but it passes only on what was checked: at least one
+    // value sent, and every value sent back again. The value still awaited when the key came
+    // is not back.
     bool continuityFailed = false;
+    int valuesBack = 0;
     for (int value = 0x01; value <= 0xFF; ++value) {
         mpu_put(static_cast<std::uint8_t>(value));
         int received = receive_echo();
-        if (received < 0) break;
-        con_printf("Sending %2X, receiving %2X \r", value, received);
-        if (received != value) {
+        if (received < 0) {
             continuityFailed = true;
-            testFailed = true;
+            break;
         }
+        con_printf("Sending %2X, receiving %2X \r", value, received);
+        if (received != value)
+            continuityFailed = true;
+        else
+            ++valuesBack;
         if (key_ready()) {
             read_key();
             break;
         }
     }
+    if (valuesBack == 0) continuityFailed = true;
+    if (continuityFailed) testFailed = true;
     mpu_cmd(MPU_CMD_RESET);
 
     if (continuityFailed)

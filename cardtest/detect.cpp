@@ -73,6 +73,7 @@ bool probe(std::uint16_t base) {
     mpu_exit();
     if (kind == CardKind::vantor && irq != 0) {
         cardAddress = base;
+        cardIrq = irq;
         return true;
     }
     return false;

@@ -28,6 +28,14 @@ void print_introduction() {
     con_puts(STARS);
 }
 
+[[noreturn]] void say_line_lost() {
+    con_printf("\nThe VANTOR card at address %X did not answer on interrupt %d again.\n",
+               cardAddress, cardIrq);
+    con_puts("\nPlease check the switch settings on your interface card and run the diagnostics\n");
+    con_puts("again.\n\n\n\nExiting diagnostics");
+    cleanup_end();
+}
+
 void say_not_found() {
     con_puts("\n\nNo ARVELIN VANTOR card found.  Exiting diagnostics.\n\n\n");
     quick_end();
@@ -58,8 +66,11 @@ int dos_main(int argc, char* argv[]) {
         search_cards();
         if (cardAddress == 0) say_not_found();
     }
-    mpu_init(cardAddress);  // the probe has reported the interrupt already
+    // The tests need the line the probe reported: a card that answers elsewhere now (or not
+    // at all) would fail them for a reason they do not name.
+    const int irq = mpu_init(cardAddress);
     libraryPort = cardAddress;
+    if (irq != cardIrq) say_line_lost();
     prompt("\n\nPress any key to continue, ESC to abort.");
 
     test_continuity();

@@ -2,15 +2,15 @@
 #include <cstdint>
 
 #include "api/console.h"
+#include "card_kinds.h"
 #include "cardtest.h"
 #include "mpudrv/mpu_regs.h"
 #include "mpudrv/mpudrv.h"
 
 namespace {
-// The metronome clicks from the card's clock. Revision 0x10 of the VANTOR needs that clock
-// started with a MIDI start, the real-time bytes kept off MIDI OUT so that nothing attached
-// starts playing; other revisions click without it.
-constexpr int REVISION_NEEDS_CLOCK = 0x10;
+// The metronome clicks from the card's clock. The VANTOR (every revision identification takes
+// for one) needs that clock started with a MIDI start, the real-time bytes kept off MIDI OUT
+// so that nothing attached starts playing.
 constexpr std::uint8_t MIDI_START = 0x02;  // start/stop bits 0-1 = 10: MIDI start alone
 }  // namespace
 
@@ -22,7 +22,7 @@ void test_metronome() {
     erase_prompt_line();
     con_puts("Testing metronome.  Press any key to stop.\n");
 
-    if (mpu_cmd(MPU_CMD_REQUEST_REVISION) == REVISION_NEEDS_CLOCK) {
+    if (is_vantor_revision(mpu_cmd(MPU_CMD_REQUEST_REVISION))) {
         mpu_cmd(MPU_CMD_NO_REAL_TIME);
         mpu_cmd(MIDI_START);
     }

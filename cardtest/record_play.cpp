@@ -123,8 +123,10 @@ void play(const RecordBuffer& take) {
         ended = answer.ended;
     }
 
+    // Stop play with MIDI Stop: the card turns off every note it played (a key pressed in the
+    // middle of a note would leave it sounding) and whatever follows MIDI OUT stops too.
     mpu_cmd(MPU_CMD_CLOCK_TO_HOST_OFF);
-    mpu_cmd(MPU_CMD_START_PLAY);
+    mpu_cmd(MPU_CMD_STOP_PLAY);
     con_delay_ms(SETTLE_MS);
     while (mpu_get() != -1) {}
     mpu_cmd(MPU_CMD_RESET);

@@ -53,7 +53,9 @@ void check_text(const char (&text)[DECODER_TEXT_SIZE], int length, std::uint8_t 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MidiDecoder decoder;
-    bool sysex = false;  // what the flag must be: set by F0, cleared by F7, nothing else
+    // What the flag must be: set by F0, cleared by F7 and by every other status byte that is
+    // not real time (a dump cut short ends there); data and real-time bytes leave it.
+    bool sysex = false;
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t byte = data[i];
         char text[DECODER_TEXT_SIZE];
@@ -67,9 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("a whole message without its line", byte);
         check_text(text, length, byte);
         check_state(decoder, byte);
-        if (byte == 0xF0) sysex = true;
-        if (byte == 0xF7) sysex = false;
-        if (decoder.inSysex != sysex) fail("System Exclusive flag changed by another byte", byte);
+        const bool endsSysex = sysex && byte >= 0x80 && byte < 0xF8;
+        if (endsSysex && (length == 0 || text[0] != '\n'))
+            fail("System Exclusive cut short without closing its line", byte);
+        if (byte >= 0x80 && byte < 0xF8) sysex = byte == 0xF0;
+        if (decoder.inSysex != sysex) fail("System Exclusive flag wrong after this byte", byte);
         // Inside System Exclusive every data byte shows as its two hex digits.
         if (sysex && byte < 0x80) {
             char expected[8];

@@ -98,14 +98,27 @@ int decode_system(MidiDecoder& d, std::uint8_t byte, char (&text)[DECODER_TEXT_S
     }
 }
 
+int decode_status(MidiDecoder& d, std::uint8_t byte, char (&text)[DECODER_TEXT_SIZE]) {
+    if (byte < 0xF0) {
+        keep_status(d, byte, (byte >= 0xC0 && byte <= 0xDF) ? 1 : 2);
+        return 0;
+    }
+    return decode_system(d, byte, text);
+}
+
 }  // namespace
 
 int decode_byte(MidiDecoder& decoder, std::uint8_t byte, char (&text)[DECODER_TEXT_SIZE]) {
     text[0] = '\0';
     if (byte < 0x80) return decode_data(decoder, byte, text);
-    if (byte < 0xF0) {
-        keep_status(decoder, byte, (byte >= 0xC0 && byte <= 0xDF) ? 1 : 2);
-        return 0;
+    // Any status but real time (and F7, which ends it itself) ends a System Exclusive cut
+    // short, as MIDI says: the hex line is closed and the new message shown as usual.
+    if (decoder.inSysex && byte < 0xF8 && byte != 0xF7) {
+        decoder.inSysex = false;
+        char rest[DECODER_TEXT_SIZE];
+        rest[0] = '\0';
+        (void)decode_status(decoder, byte, rest);
+        return std::snprintf(text, sizeof text, "\n%s", rest);
     }
-    return decode_system(decoder, byte, text);
+    return decode_status(decoder, byte, text);
 }

@@ -7,8 +7,8 @@ struct MidiDecoder {
     std::uint8_t message[3] = {};  // status, first data byte, second data byte
     std::uint8_t count = 0;        // bytes collected so far, status included
     std::uint8_t needed = 0;       // data bytes the kept status takes; 0 = no status yet
-    bool inSysex = false;
-    bool clockShown = false;  // the clock text blinks: shown on every other 0xF8
+    bool inSysex = false;          // from F0 to F7 or to the next status byte that is not real time
+    bool clockShown = false;       // the clock text blinks: shown on every other 0xF8
     bool sensingShown = false;
 };
 

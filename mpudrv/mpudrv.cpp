@@ -139,24 +139,33 @@ void mpu_unhook() {
     dos_set_vector(vector, previousHandler);
 }
 
+std::uint8_t master_requests() {
+    outp(PIC_MASTER_COMMAND, PIC_READ_REQUESTS);
+    return inp(PIC_MASTER_COMMAND);
+}
+
 // Resets the card directly (not through mpu_cmd) with interrupts disabled, so that its
 // acknowledgement holds the interrupt line active where the master's request register can
-// be read. Returns the pending-request set, or -1 when the acknowledgement never came.
-int pending_requests_during_reset() {
+// be read. Returns the request lines that belong to the card, or -1 when the acknowledgement
+// never came. A line counts only when it was quiet before the reset, is raised while the
+// card has its byte waiting, and drops when that byte is read: another device that holds or
+// pulses a line of its own (a sound card sharing the bus) never passes all three.
+int card_requests_during_reset() {
     const bool wasEnabled = cpu_interrupts_enabled();
     cpu_cli();
     outp(PIC_MASTER_COMMAND, PIC_NONSPECIFIC_EOI);
+    const std::uint8_t before = master_requests();
     outp(statusPort, MPU_CMD_RESET);
     if (!status_clears(MPU_STATUS_NOTHING_WAITING)) {
         cpu_restore(wasEnabled);
         return -1;
     }
-    outp(PIC_MASTER_COMMAND, PIC_READ_REQUESTS);
-    const std::uint8_t requests = inp(PIC_MASTER_COMMAND);
+    const std::uint8_t withByte = master_requests();
     (void)inp(dataPort);  // the acknowledgement; its value does not matter here
+    const std::uint8_t afterRead = master_requests();
     outp(PIC_MASTER_COMMAND, PIC_NONSPECIFIC_EOI);
     cpu_restore(wasEnabled);
-    return requests;
+    return withByte & static_cast<std::uint8_t>(~before) & static_cast<std::uint8_t>(~afterRead);
 }
 
 }  // namespace
@@ -238,8 +247,13 @@ int mpu_init(std::uint16_t basePort) {
     // for it to take a byte, and a card that never does counts as no answer.
     if (!status_clears(MPU_STATUS_CANNOT_TAKE)) return -1;
 
-    const int requests = pending_requests_during_reset();
-    if (requests < 0) return -1;
+    // Two resets, and only a line that follows the card's byte both times is taken: a line
+    // another device happened to raise and drop in step with one of them is not.
+    const int first = card_requests_during_reset();
+    if (first < 0) return -1;
+    const int second = card_requests_during_reset();
+    if (second < 0) return -1;
+    const int requests = first & second;
 
     // IRQ 0 and 1 (timer, keyboard) are always busy and never the card's; the slave's own
     // requests are not read, since an AT's IRQ 9 shows on the master as line 2.

@@ -117,7 +117,7 @@ TEST(Esc, DuringPlaybackEndsWithoutTheQuestion) {
     EXPECT_TRUE(ends_with(r.out, ".\r" + CLEAR))
         << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
     EXPECT_EQ(r.out.find(PLAYBACK_QUESTION), std::string::npos);
-    EXPECT_TRUE(ends_with(joined(exchanges(r, "cmd")), "94 0A FF 3F FF FF FF"));
+    EXPECT_TRUE(ends_with(joined(exchanges(r, "cmd")), "94 05 FF 3F FF FF FF"));
 }
 
 }  // namespace

@@ -113,6 +113,8 @@ TEST(WholeRun, NoCableEveryValueTimesOutAndTheVerdictFails) {
 }
 
 // A key during the continuity test ends it; the result depends only on the values compared.
+// The key is seen while a value is on its way: that value is not back, so the test fails
+// even with the cable; the lines show every value compared before it.
 TEST(WholeRun, KeyEndsTheContinuityTestEarly) {
     for (bool cable : {true, false}) {
         // The search takes about 0.2 s; the test starts at 1 s and runs 0.2 s with the cable
@@ -130,7 +132,7 @@ TEST(WholeRun, KeyEndsTheContinuityTestEarly) {
         EXPECT_GT(lastValue, 1);
         EXPECT_LT(lastValue, 0xFF);
         EXPECT_EQ(r.out, intro_screen() + START +
-                             continuity_screen(continuity_lines(lastValue, cable), cable) + CLEAR);
+                             continuity_screen(continuity_lines(lastValue, cable), false) + CLEAR);
     }
 }
 
@@ -196,7 +198,8 @@ TEST(WholeRun, MetronomeCommandsByRevision) {
     struct Case {
         const char* revision;
         const char* commands;
-    } cases[] = {{"10", "AD 32 02 84 83 84"}, {"11", "AD 84 83 84"}, {"1F", "AD 84 83 84"}};
+    } cases[] = {
+        {"10", "AD 32 02 84 83 84"}, {"11", "AD 32 02 84 83 84"}, {"7F", "AD 32 02 84 83 84"}};
     for (const Case& c : cases) {
         ScenarioResult r =
             run(std::string("card 330 irq 2 version 15 revision ") + c.revision +
