@@ -67,6 +67,13 @@ std::vector<std::string> puts_while_playing(const ScenarioResult& r) {
     return puts;
 }
 
+// Time of the first command `command` after `from` ms; -1 when there is none.
+double command_time_after(const ScenarioResult& r, const std::string& command, double from) {
+    for (const auto& e : vantor::testing::card_exchanges(r))
+        if (e.what == "cmd" && e.hex() == command && e.ms > from) return e.ms;
+    return -1;
+}
+
 // The measure/beat lines of one display in order, checked against the clock count they show.
 void expect_clock_lines(const std::string& out, const std::string& lead, int atLeast) {
     std::regex line(lead + " measure ([0-9]+), beat ([0-9]+)\\.\r");
@@ -140,6 +147,66 @@ TEST(RecordAndPlay, NotesFromMidiInArePlayedBackAtTheirTimes) {
         ASSERT_EQ(times.size(), 2u) << n.a << ' ' << n.b;
         EXPECT_NEAR(times[0], n.inMs + 0.32, 1.0) << "thru of " << n.a << ' ' << n.b;
         EXPECT_NEAR(times[1] - playStart, n.inMs - recordStart, 2 * clockMs) << n.a << ' ' << n.b;
+    }
+}
+
+// However the playback ends, by a key while a note sounds or by itself at the take's end, the
+// card is stopped with MIDI Stop and sends All Notes Off on every channel, and nothing starts
+// again after it.
+TEST(RecordAndPlay, StoppedPlaybackReleasesItsNotesAndSendsMidiStop) {
+    std::string allNotesOff;
+    for (int ch = 0; ch < 16; ++ch) {
+        char text[16];
+        std::snprintf(text, sizeof text, " B%X 7B 00", ch);
+        allNotesOff += text;
+    }
+    struct Case {
+        const char* what;
+        std::string keys;  // from the start of the playback on
+    };
+    const Case cases[] = {
+        {"a key while the note sounds", "at 26500 key Space\nat 30000 key y\n"},
+        {"the take played to its end", "at 30000 key y\n"},
+    };
+    for (const Case& c : cases) {
+        ScenarioResult r = run(KEYS_TO_QUESTIONS +
+                               "at 20010 key y\nat 20020 key y\nat 20030 key Space\n"
+                               "at 20040 key Space\n"  // start recording
+                               "at 21000 midi 90 3C 40\n"
+                               "at 23000 midi 80 3C 00\n"
+                               "at 24000 key Space\n"    // stop recording
+                               "at 25000 key Space\n" +  // play back
+                               c.keys +
+                               "at 30010 key Esc\n");
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        const double playAt = command_time_after(r, "0A", 24500);
+        const double stopAt = command_time_after(r, "05", playAt);
+        ASSERT_GT(playAt, 25000) << c.what;
+        ASSERT_GT(stopAt, playAt) << c.what;
+        // The commands that end it: clock to host off, stop with MIDI Stop, the reset 500 ms on.
+        std::string commands = joined(exchanges(r, "cmd"));
+        EXPECT_NE(commands.find("0A 94 05 FF"), std::string::npos) << c.what << ": " << commands;
+        // MIDI OUT from the stop on: MIDI Stop as soon as the line is free, All Notes Off on
+        // every channel, and nothing after it.
+        const std::vector<Byte> out = midi_out_bytes(r);
+        std::size_t from = 0;
+        while (from < out.size() && (out[from].ms < stopAt || out[from].hex != "FC")) ++from;
+        std::string tail;
+        for (std::size_t i = from; i < out.size(); ++i)
+            tail += (tail.empty() ? "" : " ") + out[i].hex;
+        EXPECT_EQ(tail, "FC" + allNotesOff) << c.what;
+        ASSERT_LT(from, out.size()) << c.what;
+        EXPECT_LT(out[from].ms - stopAt, 1.0) << c.what;
+        // The note played, and nothing but that one start began the playback.
+        std::size_t starts = 0, notes = 0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (out[i].ms < playAt) continue;
+            starts += out[i].hex == "FA";
+            notes += out[i].hex == "90" && i + 2 < out.size() && out[i + 1].hex == "3C" &&
+                     out[i + 2].hex == "40";
+        }
+        EXPECT_EQ(starts, 1u) << c.what;
+        EXPECT_EQ(notes, 1u) << c.what;
     }
 }
 

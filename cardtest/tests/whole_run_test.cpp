@@ -214,4 +214,53 @@ TEST(WholeRun, MetronomeCommandsByRevision) {
     }
 }
 
+// Keys typed ahead at the continuity prompt: the first value is sent and the key ends the test
+// while it is on its way, so nothing was compared and the test fails, cable or not.
+TEST(WholeRun, KeysTypedAheadAtTheContinuityPromptFailIt) {
+    for (bool cable : {true, false}) {
+        ScenarioResult r = run(std::string(cable ? "cable\n" : "") +
+                               "at 10 key Space\nat 1000 key Space\n"
+                               "at 1010 key Space Space\n"  // the prompt takes one
+                               "at 3000 key Esc\n");
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(r.out, intro_screen() + START + continuity_screen("", false) + CLEAR)
+            << (cable ? "cable" : "no cable");
+        EXPECT_EQ(joined(exchanges(r, "put")), "01") << "one value sent";
+    }
+}
+
+// Twenty fast spaces no longer pass the whole run.
+TEST(WholeRun, SpacesTypedAheadDoNotPassTheDiagnostics) {
+    std::string keys = "cable\nat 10 key Space\nat 1000 key";
+    for (int i = 0; i < 20; ++i) keys += " Space";
+    ScenarioResult r = run(keys + "\n");
+    EXPECT_NE(r.out.find(CONTINUITY_FAILED), std::string::npos) << r.out;
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(ends_with(r.out, VERDICT_FAILED_SCREEN))
+        << r.out.substr(r.out.size() > 500 ? r.out.size() - 500 : 0);
+    EXPECT_EQ(r.out.find(VERDICT_PASSED), std::string::npos);
+}
+
+// Another device pulsing a lower line than the card's: the line reported and the one the tests
+// use are the card's, and the loop cable's bytes come back.
+TEST(WholeRun, ALineAnotherDevicePulsesIsNotTakenForTheCards) {
+    struct Case {
+        int cardLine;
+        int noiseLine;
+    };
+    for (const Case c : {Case{5, 3}, Case{7, 4}}) {
+        const std::string machine = "card 330 irq " + std::to_string(c.cardLine) +
+                                    " version 15 revision 10\nirqnoise " +
+                                    std::to_string(c.noiseLine) + " every 5\ncable\n";
+        ScenarioResult r = run(machine + "at 10 key Space\nat 1000 key Space\nat 1010 key Space\n"
+                                         "at 4000 key Esc\n");
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        const std::string found = "\nFound! -- ARVELIN VANTOR card at address 330, interrupt " +
+                                  std::to_string(c.cardLine) + ".\n";
+        EXPECT_NE(r.out.find(LOCATING + found), std::string::npos) << c.cardLine << "\n" << r.out;
+        EXPECT_NE(r.out.find(continuity_lines(0xFF, true) + CONTINUITY_OK), std::string::npos)
+            << "card on " << c.cardLine << ", noise on " << c.noiseLine;
+    }
+}
+
 }  // namespace

@@ -122,6 +122,63 @@ TEST(MidimonRun, NothingReachesTheMonitorBeforeTheKey) {
     EXPECT_EQ(std::count(card.begin(), card.end(), "get 3C"), 0);
 }
 
+// Another device pulsing a lower line than the card's: the monitor reports the card's line and
+// reads each byte as it comes (the echo within a byte time), not when the other device
+// interrupts.
+TEST(MidimonRun, ALineAnotherDevicePulsesIsNotTakenForTheCards) {
+    struct Case {
+        int cardLine;
+        int noiseLine;
+    };
+    for (const Case c : {Case{5, 3}, Case{7, 4}, Case{2, 5}}) {
+        const std::string script = "card 330 irq " + std::to_string(c.cardLine) +
+                                   " version 15 revision 10\nirqnoise " +
+                                   std::to_string(c.noiseLine) + " every 5\n" + PROMPT_KEY +
+                                   "at 400 midi 90 3C 40\nat 501 midi 90 3E 40\n"
+                                   "at 602 midi 80 3C 00\n" +
+                                   END_KEY;
+        const ScenarioResult run = run_scenario("midimon", script);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(
+            run.out.rfind("\nThe MPU-401 is on interrupt " + std::to_string(c.cardLine) + "\n", 0),
+            0u)
+            << run.out;
+        // Each byte's echo starts within a byte time of the byte being in (0.32 ms after it
+        // started), whatever the other device does.
+        std::istringstream lines(run.trace("midi-out.txt"));
+        std::vector<double> echoes;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            double ms = 0;
+            words >> ms;
+            for (std::string hex; words >> hex; ms += 0.32) echoes.push_back(ms);
+        }
+        ASSERT_EQ(echoes.size(), 9u) << run.trace("midi-out.txt");
+        for (std::size_t i = 0; i < 9; ++i) {
+            const double in = 400 + 101.0 * static_cast<double>(i / 3) + 0.32 * (i % 3 + 1);
+            EXPECT_GE(echoes[i], in) << "card " << c.cardLine << " byte " << i;
+            EXPECT_LT(echoes[i] - in, 0.32) << "card " << c.cardLine << " byte " << i;
+        }
+    }
+}
+
+// A dump cut short: the next status byte ends it, and what follows shows as usual.
+TEST(MidimonRun, DumpCutShortEndsAtTheNextStatus) {
+    const std::string script = "card 330 irq 2 version 15 revision 10\n" + PROMPT_KEY +
+                               "at 400 midi F0 43 12 00\n"
+                               "at 500 midi 90 3C 40 3E 40\n"
+                               "at 600 midi F8 B0 07 64\n" +
+                               END_KEY;
+    const ScenarioResult run = run_scenario("midimon", script);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, DEFAULT_HEAD +
+                           "System Exclusive\n43  12  00  \n"
+                           "Note On            Channel  1    Note      60    Velocity  64\n"
+                           "Note On            Channel  1    Note      62    Velocity  64\n"
+                           "MIDI CLOCK    \r"
+                           "Controller         Channel  1    Type       7    Value    100\n");
+}
+
 // ---- start-up outcomes --------------------------------------------------------------------------
 
 struct StartCase {

@@ -198,6 +198,23 @@ INSTANTIATE_TEST_SUITE_P(Table, MpuLines, ::testing::ValuesIn(LINE_CASES),
 
 // ---- installed state ---------------------------------------------------------------------------
 
+// The line taken is the one that follows the card's byte: raised while it waits, dropped when
+// it is read. A line another device holds high is never taken for the card's.
+TEST(MpuInit, ALineAnotherDeviceHoldsIsNotTheCards) {
+    struct Case {
+        int cardLine;  // 0 = not connected
+        int otherLine;
+        int result;
+    };
+    for (const Case c : {Case{5, 3, 5}, Case{7, 2, 7}, Case{3, 4, 3}, Case{0, 3, 0}}) {
+        Rig rig({.pic = PicLayout::single, .busLine = c.cardLine, .masterMask = 0x00});
+        vantor::IrqLine other = rig.machine.bus_irq_line(c.otherLine);
+        other.raise();
+        EXPECT_EQ(mpu_init(0x330), c.result) << "card " << c.cardLine << ", other " << c.otherLine;
+        other.lower();
+    }
+}
+
 TEST(MpuInit, SecondInitTouchesNothing) {
     Rig rig({.busLine = 5});
     ASSERT_EQ(mpu_init(0x330), 5);
