@@ -236,7 +236,8 @@ TEST(WholeRun, SpacesTypedAheadDoNotPassTheDiagnostics) {
     ScenarioResult r = run(keys + "\n");
     EXPECT_NE(r.out.find(CONTINUITY_FAILED), std::string::npos) << r.out;
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_TRUE(ends_with(r.out, VERDICT_FAILED_SCREEN))
+    EXPECT_TRUE(
+        ends_with(r.out, new_screen() + VERDICT_FAILED_START + "(800) 555-0147.\n\n\n\n" + EXITING))
         << r.out.substr(r.out.size() > 500 ? r.out.size() - 500 : 0);
     EXPECT_EQ(r.out.find(VERDICT_PASSED), std::string::npos);
 }

@@ -145,14 +145,9 @@ TEST(MidimonRun, ALineAnotherDevicePulsesIsNotTakenForTheCards) {
             << run.out;
         // Each byte's echo starts within a byte time of the byte being in (0.32 ms after it
         // started), whatever the other device does.
-        std::istringstream lines(run.trace("midi-out.txt"));
         std::vector<double> echoes;
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            double ms = 0;
-            words >> ms;
-            for (std::string hex; words >> hex; ms += 0.32) echoes.push_back(ms);
-        }
+        for (const auto& b : vantor::testing::midi_bytes(vantor::testing::midi_out(run)))
+            echoes.push_back(b.ms);
         ASSERT_EQ(echoes.size(), 9u) << run.trace("midi-out.txt");
         for (std::size_t i = 0; i < 9; ++i) {
             const double in = 400 + 101.0 * static_cast<double>(i / 3) + 0.32 * (i % 3 + 1);
