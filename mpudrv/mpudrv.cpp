@@ -247,13 +247,8 @@ int mpu_init(std::uint16_t basePort) {
     // for it to take a byte, and a card that never does counts as no answer.
     if (!status_clears(MPU_STATUS_CANNOT_TAKE)) return -1;
 
-    // Two resets, and only a line that follows the card's byte both times is taken: a line
-    // another device happened to raise and drop in step with one of them is not.
-    const int first = card_requests_during_reset();
-    if (first < 0) return -1;
-    const int second = card_requests_during_reset();
-    if (second < 0) return -1;
-    const int requests = first & second;
+    const int requests = card_requests_during_reset();
+    if (requests < 0) return -1;
 
     // IRQ 0 and 1 (timer, keyboard) are always busy and never the card's; the slave's own
     // requests are not read, since an AT's IRQ 9 shows on the master as line 2.
