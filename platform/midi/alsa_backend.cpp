@@ -1,5 +1,7 @@
 // The ALSA sequencer: one client "VANTOR" with ports of our own that other programs connect
-// to (aconnect, a synthesiser's own menus), or that we connect to a named port. Outgoing
+// to (aconnect, a synthesiser's own menus), or that we connect to a named port. Like a
+// hardware card's, the card's MIDI port goes both ways: others write to it to reach MIDI IN
+// and read from it to hear MIDI OUT. Outgoing
 // messages are scheduled on a sequencer queue of our own in real time, so the kernel sends
 // each at its time even when the machine ran a little ahead; incoming events are read by one
 // thread that only hands the bytes on.
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "midi/host_port.h"
@@ -70,13 +73,9 @@ public:
 
     HostOutPort* open_output(const std::string& ownName, const std::string& connectTo,
                              std::string& error) override {
-        const int port = snd_seq_create_simple_port(
-            seq_, ownName.c_str(), SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-        if (port < 0) {
-            error = alsa_error("cannot create the port \"" + ownName + "\"", port);
-            return nullptr;
-        }
+        const int port =
+            own_port(ownName, SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, error);
+        if (port < 0) return nullptr;
         auto out = std::make_unique<AlsaOut>();
         out->backend = this;
         out->port = port;
@@ -91,13 +90,9 @@ public:
 
     bool open_input(const std::string& ownName, const std::string& connectFrom,
                     HostInputHandler* handler, std::string& error) override {
-        const int port = snd_seq_create_simple_port(
-            seq_, ownName.c_str(), SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
-            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-        if (port < 0) {
-            error = alsa_error("cannot create the port \"" + ownName + "\"", port);
-            return false;
-        }
+        const int port =
+            own_port(ownName, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, error);
+        if (port < 0) return false;
         ins_.push_back(AlsaIn{port, connectFrom, handler});
         return true;
     }
@@ -168,9 +163,14 @@ public:
 
     [[nodiscard]] Nanos output_latency() const override { return ALSA_LATENCY; }
 
+    // The ALSA tools (aconnect, aplaymidi -p) read the part after the colon as a port number.
     [[nodiscard]] std::string full_name(const std::string& ownName) const override {
-        return std::to_string(snd_seq_client_id(seq_)) + ":" + ownName;
+        const auto found = ownPorts_.find(ownName);
+        return std::to_string(snd_seq_client_id(seq_)) + ":" +
+               (found == ownPorts_.end() ? ownName : std::to_string(found->second));
     }
+
+    [[nodiscard]] bool duplex_ports() const override { return true; }
 
     [[nodiscard]] std::vector<HostPortInfo> ports() const override {
         std::vector<HostPortInfo> result;
@@ -225,6 +225,35 @@ public:
     }
 
 private:
+    // Our port `name` with `caps` added: made on first use (numbered from 0 in the order they
+    // are made), and an output and an input of one name are one port that goes both ways.
+    int own_port(const std::string& name, unsigned caps, std::string& error) {
+        if (const auto found = ownPorts_.find(name); found != ownPorts_.end()) {
+            snd_seq_port_info_t* info = nullptr;
+            snd_seq_port_info_alloca(&info);
+            int rc = snd_seq_get_port_info(seq_, found->second, info);
+            if (rc >= 0) {
+                snd_seq_port_info_set_capability(info,
+                                                 snd_seq_port_info_get_capability(info) | caps);
+                rc = snd_seq_set_port_info(seq_, found->second, info);
+            }
+            if (rc < 0) {
+                error = alsa_error("cannot open the port \"" + name + "\" both ways", rc);
+                return -1;
+            }
+            return found->second;
+        }
+        const int port = snd_seq_create_simple_port(seq_, name.c_str(), caps,
+                                                    SND_SEQ_PORT_TYPE_MIDI_GENERIC |
+                                                        SND_SEQ_PORT_TYPE_APPLICATION);
+        if (port < 0) {
+            error = alsa_error("cannot create the port \"" + name + "\"", port);
+            return -1;
+        }
+        ownPorts_.emplace(name, port);
+        return port;
+    }
+
     void read_loop() {
         const int count = snd_seq_poll_descriptors_count(seq_, POLLIN);
         std::vector<pollfd> fds(static_cast<std::size_t>(count) + 1);
@@ -259,6 +288,7 @@ private:
     Nanos queueZero_ = 0;  // CLOCK_MONOTONIC at queue time 0
     std::vector<std::unique_ptr<AlsaOut>> outs_;
     std::vector<AlsaIn> ins_;
+    std::map<std::string, int> ownPorts_;  // our ports by name
     snd_midi_event_t* decoder_ = nullptr;
     int stopFd_ = -1;
     std::thread reader_;

@@ -62,9 +62,22 @@ private:
     Timer timer_;
 };
 
+// Our MIDI OUT and MIDI IN ports' names: one port both ways where the system has such ports.
+const char* own_out_name(const HostMidiBackend& backend) {
+    return backend.duplex_ports() ? OWN_CARD_NAME : OWN_OUT_NAME;
+}
+const char* own_in_name(const HostMidiBackend& backend) {
+    return backend.duplex_ports() ? OWN_CARD_NAME : OWN_IN_NAME;
+}
+
+// A full name that holds ours (JACK's client:port) says it all; the ALSA tools name a port by
+// numbers, so there our name comes first and the numbers after it.
 std::string describe_port(const HostMidiBackend& backend, const char* ownName,
                           const std::string& connected, const char* arrow) {
-    std::string text = "\"" + backend.full_name(ownName) + "\"";
+    const std::string full = backend.full_name(ownName);
+    std::string text = full.find(ownName) != std::string::npos
+                           ? "\"" + full + "\""
+                           : "\"" + std::string(ownName) + "\" (" + full + ")";
     if (!connected.empty()) text += std::string(" ") + arrow + " " + connected;
     return text;
 }
@@ -121,14 +134,15 @@ bool open_ports(Machine& machine, const MidiJackEnds& jacks, const HostMidiSetti
                 HostMidiLink& link, HostOutPort*& metronomePort, std::string& error) {
     const Nanos machineToHost = -machine.host_to_machine(0);
     HostMidiBackend& backend = *link.backend;
-    HostOutPort* outPort = backend.open_output(OWN_OUT_NAME, settings.midiOut, error);
+    HostOutPort* outPort = backend.open_output(own_out_name(backend), settings.midiOut, error);
     if (!outPort) return false;
     if (jacks.cardIn) {
         link.feed = std::make_unique<HostInputFeed>(
             machine.scheduler(), *jacks.cardIn,
             [&machine](Nanos monotonic) { return machine.host_to_machine(monotonic); },
             [&machine] { machine.wakeup().notify(); });
-        if (!backend.open_input(OWN_IN_NAME, settings.midiIn, link.feed.get(), error)) return false;
+        if (!backend.open_input(own_in_name(backend), settings.midiIn, link.feed.get(), error))
+            return false;
     }
     if (settings.metronome == MetronomeMode::port) {
         metronomePort = backend.open_output(OWN_METRONOME_NAME, settings.metronomePort, error);
@@ -150,10 +164,18 @@ bool open_ports(Machine& machine, const MidiJackEnds& jacks, const HostMidiSetti
 // The one line that says where MIDI goes.
 std::string describe_connection(const HostMidiBackend& backend, const HostMidiSettings& settings,
                                 bool hasInput, bool metronomePort) {
-    std::string notice = "MIDI via " + backend.name() + ": MIDI OUT " +
-                         describe_port(backend, OWN_OUT_NAME, settings.midiOut, "->");
-    if (hasInput) {
-        notice += ", MIDI IN " + describe_port(backend, OWN_IN_NAME, settings.midiIn, "<-");
+    std::string notice = "MIDI via " + backend.name() + ": ";
+    if (hasInput && backend.duplex_ports()) {
+        notice += "MIDI OUT and IN " +
+                  describe_port(backend, OWN_CARD_NAME, settings.midiOut, "->") +
+                  (settings.midiIn.empty() ? "" : " <- " + settings.midiIn);
+    } else {
+        notice +=
+            "MIDI OUT " + describe_port(backend, own_out_name(backend), settings.midiOut, "->");
+        if (hasInput) {
+            notice +=
+                ", MIDI IN " + describe_port(backend, own_in_name(backend), settings.midiIn, "<-");
+        }
     }
     if (metronomePort) {
         notice += ", metronome " +
@@ -229,6 +251,9 @@ int list_host_midi_ports(std::ostream& out) {
                                                                 : "");
             out << line;
         }
+        out << "  while a program of the suite runs, its card is the client " << OWN_CLIENT_NAME
+            << ": port 0 \"" << OWN_CARD_NAME << "\" (write to it for MIDI IN, read it for MIDI "
+            << "OUT), port 1 \"" << OWN_METRONOME_NAME << "\"\n";
     } else {
         out << why << "\n";
     }
@@ -243,6 +268,9 @@ int list_host_midi_ports(std::ostream& out) {
                                           : "")
                 << "\n";
         }
+        out << "  while a program of the suite runs: " << OWN_CLIENT_NAME << ":" << OWN_IN_NAME
+            << ", " << OWN_CLIENT_NAME << ":" << OWN_OUT_NAME << ", " << OWN_CLIENT_NAME << ":"
+            << OWN_METRONOME_NAME << "\n";
     } else {
         out << why << "\n";
     }

@@ -61,6 +61,9 @@ public:
     [[nodiscard]] virtual Nanos output_latency() const = 0;
     // The full name by which other programs see our port `ownName`.
     [[nodiscard]] virtual std::string full_name(const std::string& ownName) const = 0;
+    // Whether an output and an input opened under one name are one port that goes both ways
+    // (ALSA, as a hardware card's port) rather than two (JACK has only one-way ports).
+    [[nodiscard]] virtual bool duplex_ports() const { return false; }
 
     // Every MIDI port of the host system, for selection and listing.
     [[nodiscard]] virtual std::vector<HostPortInfo> ports() const = 0;

@@ -43,8 +43,11 @@ struct HostMidiSettings {
     MetronomeNotes notes;
 };
 
-// The names of our own ports, the same on both back ends, for other programs to find.
+// The names of our own ports, for other programs to find. Where ports go both ways (ALSA) the
+// card's MIDI IN and OUT are one port, OWN_CARD_NAME, as a hardware card's; JACK has the two
+// one-way ports OWN_IN_NAME and OWN_OUT_NAME.
 inline constexpr const char* OWN_CLIENT_NAME = "VANTOR";
+inline constexpr const char* OWN_CARD_NAME = "VANTOR MIDI";
 inline constexpr const char* OWN_IN_NAME = "VANTOR MIDI IN";
 inline constexpr const char* OWN_OUT_NAME = "VANTOR MIDI OUT";
 inline constexpr const char* OWN_METRONOME_NAME = "VANTOR metronome";

@@ -36,6 +36,8 @@ struct AttachFixture : ::testing::Test {
     MidiJackEnds jacks{&cardIn, [this](MidiByteSink* s) { outs.push_back(s); },
                        [this](MetronomeSink* s) { metronomes.push_back(s); }};
     bool alsaThere = true, jackThere = true;
+    bool alsaDuplex = false;  // the fake ALSA's ports go both ways, as the real one's
+    bool synthGives = false;  // the synthesiser's port also gives MIDI
     FakeBackend* opened = nullptr;
     std::vector<MidiBackendChoice> tried;
     BackendOpener open = [this](MidiBackendChoice which,
@@ -46,9 +48,12 @@ struct AttachFixture : ::testing::Test {
             why = which == MidiBackendChoice::alsa ? "no ALSA here" : "no JACK here";
             return nullptr;
         }
+        HostPortInfo port = synth();
+        port.canReceiveFrom = synthGives;
         auto backend = std::make_unique<FakeBackend>(
             which == MidiBackendChoice::alsa ? "ALSA sequencer" : "JACK",
-            std::vector<HostPortInfo>{synth()});
+            std::vector<HostPortInfo>{port});
+        backend->duplex = which == MidiBackendChoice::alsa && alsaDuplex;
         opened = backend.get();
         return backend;
     };
@@ -160,6 +165,38 @@ TEST_F(AttachFixture, NamedPortsAreConnectedAndNamedInTheNotice) {
     EXPECT_EQ(metronomes.size(), 1u);
     EXPECT_EQ(notice, "MIDI via ALSA sequencer: MIDI OUT \"130:VANTOR MIDI OUT\" -> Synth Module, "
                       "MIDI IN \"130:VANTOR MIDI IN\", metronome: terminal bell");
+}
+
+// Where ports go both ways the card's MIDI IN and OUT are one port named by its numbers, as a
+// hardware card's, so that the ALSA tools' client:port reaches both jacks; the metronome is
+// the next port.
+TEST_F(AttachFixture, WherePortsGoBothWaysTheCardIsOnePortAndTheMetronomeTheNext) {
+    alsaDuplex = true;
+    ASSERT_TRUE(attach(HostMidiSettings{})) << error;
+    ASSERT_EQ(opened->outs.size(), 2u);
+    EXPECT_EQ(opened->outs[0]->ownName, OWN_CARD_NAME);
+    EXPECT_EQ(opened->inName, OWN_CARD_NAME);
+    EXPECT_EQ(opened->outs[1]->ownName, OWN_METRONOME_NAME);
+    EXPECT_EQ(notice, "MIDI via ALSA sequencer: MIDI OUT and IN \"VANTOR MIDI\" (130:0), "
+                      "metronome \"VANTOR metronome\" (130:1)");
+
+    const Nanos toHost = -machine->host_to_machine(0);
+    for (std::uint8_t b : {0x90, 0x3C, 0x40}) outs[0]->midi_byte(b, 7 * NS_PER_MS);
+    metronomes[0]->metronome_click(true, 8 * NS_PER_MS);
+    EXPECT_EQ(opened->outs[0]->sent.size(), 1u) << "MIDI OUT leaves by the card's port";
+    EXPECT_EQ(opened->outs[1]->sent.size(), 2u) << "the click and its release, on port 1";
+    machine->shutdown();
+
+    // Connections named by the user follow the port in the line, out first.
+    machine = std::make_unique<Machine>(config, ClockKind::virtual_);
+    HostMidiSettings named;
+    named.midiOut = "Synth Module";
+    named.midiIn = "24:0";
+    named.metronome = MetronomeMode::none;
+    synthGives = true;
+    ASSERT_TRUE(attach(named)) << error;
+    EXPECT_EQ(notice, "MIDI via ALSA sequencer: MIDI OUT and IN \"VANTOR MIDI\" (130:0) -> Synth "
+                      "Module <- 24:0, metronome off");
 }
 
 TEST_F(AttachFixture, OffMeansNoBackEndIsTouched) {

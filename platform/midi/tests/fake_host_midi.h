@@ -56,9 +56,14 @@ public:
     }
     void stop() override { stopped = true; }
     [[nodiscard]] Nanos output_latency() const override { return 2 * NS_PER_MS; }
+    // Shaped like ALSA when `duplex`: ports go both ways and are named by number.
     [[nodiscard]] std::string full_name(const std::string& ownName) const override {
-        return "130:" + ownName;
+        if (!duplex) return "130:" + ownName;
+        for (std::size_t i = 0; i < outs.size(); ++i)
+            if (outs[i]->ownName == ownName) return "130:" + std::to_string(i);
+        return "130:?";
     }
+    [[nodiscard]] bool duplex_ports() const override { return duplex; }
     [[nodiscard]] std::vector<HostPortInfo> ports() const override { return listing_; }
 
     FakeOutPort* out(const std::string& ownName) {
@@ -72,6 +77,7 @@ public:
     HostInputHandler* handler = nullptr;
     bool started = false;
     bool stopped = false;
+    bool duplex = false;
 
 private:
     std::string label_;
