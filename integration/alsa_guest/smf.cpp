@@ -20,7 +20,8 @@ void put_variable(std::vector<std::uint8_t>& out, std::uint32_t value) {
         groups[count++] = value & 0x7F;
         value >>= 7;
     } while (value != 0);
-    while (count-- > 0) out.push_back(static_cast<std::uint8_t>(groups[count] | (count ? 0x80 : 0)));
+    while (count-- > 0)
+        out.push_back(static_cast<std::uint8_t>(groups[count] | (count ? 0x80 : 0)));
 }
 
 // Data bytes after a channel status.
@@ -57,7 +58,8 @@ bool write_midi_file(const std::string& path, const std::vector<TimedMessage>& m
     put_number(file, static_cast<std::uint32_t>(track.size()), 4);
     file.insert(file.end(), track.begin(), track.end());
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
     return static_cast<bool>(out);
 }
 
