@@ -1,6 +1,7 @@
 #include "scenario/script_frontend.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "machine/machine.h"
 #include "scenario/trace.h"
@@ -41,6 +42,16 @@ void ScriptFrontend::deliver(const ScriptEvent& event) {
         if (machine_) machine_->power_off("the script says stop");
         break;
     }
+}
+
+void ScriptFrontend::stop() {
+    if (traceDir_.empty() || !machine_ || endWritten_) return;
+    endWritten_ = true;
+    write_screen(traceDir_, "end", machine_->shown_screen());
+    const Bios& bios = machine_->bios();
+    std::ofstream(traceDir_ / "cursor-end.txt")
+        << bios.cursorRow << ' ' << bios.cursorColumn << ' '
+        << ((bios.cursorStart & 0x20) ? "hidden" : "shown") << '\n';
 }
 
 void ScriptFrontend::poll(Nanos now) {

@@ -19,7 +19,8 @@ public:
                    std::map<std::uint16_t, MidiByteSink*> cardInputs, std::uint16_t firstCard);
 
     void start(Machine& machine) override { machine_ = &machine; }
-    void stop() override {}
+    // The screen and the cursor as the program left them: screen-end.txt, .attr, cursor-end.txt.
+    void stop() override;
     void poll(Nanos now) override;
     [[nodiscard]] Nanos next_due() const override;
     [[nodiscard]] int input_fd() const override { return -1; }
@@ -45,6 +46,7 @@ private:
     std::map<MidiByteSink*, Nanos> wireFree_;  // when each MIDI IN line is free again
     int screens_ = 0;
     bool polling_ = false;
+    bool endWritten_ = false;
 };
 
 }  // namespace vantor

@@ -62,8 +62,13 @@ void MetronomeTrace::metronome_click(bool accent, Nanos at) {
 
 void write_screen(const std::filesystem::path& dir, int n,
                   const std::array<std::uint16_t, 2000>& cells) {
-    std::ofstream text(dir / ("screen-" + std::to_string(n) + ".txt"));
-    std::ofstream attr(dir / ("screen-" + std::to_string(n) + ".attr"));
+    write_screen(dir, std::to_string(n), cells);
+}
+
+void write_screen(const std::filesystem::path& dir, const std::string& name,
+                  const std::array<std::uint16_t, 2000>& cells) {
+    std::ofstream text(dir / ("screen-" + name + ".txt"));
+    std::ofstream attr(dir / ("screen-" + name + ".attr"));
     for (int row = 0; row < 25; ++row) {
         std::string line;
         std::string attrs;

@@ -72,5 +72,8 @@ private:
 // screen-N.txt (25 lines of 80 characters, code page 437 as UTF-8) and screen-N.attr.
 void write_screen(const std::filesystem::path& dir, int n,
                   const std::array<std::uint16_t, 2000>& cells);
+// The same under another name: screen-NAME.txt and screen-NAME.attr.
+void write_screen(const std::filesystem::path& dir, const std::string& name,
+                  const std::array<std::uint16_t, 2000>& cells);
 
 }  // namespace vantor
