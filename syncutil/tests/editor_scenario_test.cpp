@@ -78,8 +78,7 @@ TEST(SyncutilEditor, KeysMoveAddDeleteAndWrap) {
     EXPECT_EQ(entry(s8, 0), "005 1023:03:3 Continue");
     EXPECT_EQ(entry(s8, 1), std::string(22, ' '));
     EXPECT_EQ(s8.attr(FIRST_ROW, LOCATION), 0x71);
-    EXPECT_EQ(Screen(run, 9).rows, s8.rows);
-    EXPECT_EQ(Screen(run, 9).attrs, s8.attrs);
+    EXPECT_TRUE(Screen(run, 9).same_as(s8));
     const Screen s10(run, 10);
     EXPECT_EQ(s10.attr(FIRST_ROW, LOCATION), 0x5E);
     // PgDn from the top goes seven entries down at most, and only as far as the last entry.

@@ -102,8 +102,7 @@ TEST(SyncutilFrame, MenusTakeEscAltXAndTheEditorKey) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const Screen start(run, 1);
     ASSERT_TRUE(start.complete());
-    EXPECT_EQ(Screen(run, 2).rows, start.rows);
-    EXPECT_EQ(Screen(run, 2).attrs, start.attrs);
+    EXPECT_TRUE(Screen(run, 2).same_as(start));
     const Screen file(run, 3);
     EXPECT_EQ(file.ascii(3, 18, 11), "Load       ");
     EXPECT_EQ(file.ascii(8, 18, 11), "Quit       ");
@@ -112,12 +111,12 @@ TEST(SyncutilFrame, MenusTakeEscAltXAndTheEditorKey) {
     EXPECT_EQ(file.attr(6, 20), 0x1F);  // r of Directory
     EXPECT_EQ(file.text(2, 17, 1), U"╓");
     EXPECT_EQ(file.attr(4, 30), 0x08);  // the shadow
-    EXPECT_EQ(Screen(run, 4).rows, start.rows);
+    EXPECT_TRUE(Screen(run, 4).same_as(start));
     const Screen quit(run, 5);
     EXPECT_EQ(quit.ascii(11, 27, 22), " Quit: Are you sure? Y");
     EXPECT_EQ(quit.attr(11, 48), 0x6E);
     EXPECT_EQ(quit.ascii(3, 18, 4), "Load");
-    EXPECT_EQ(Screen(run, 6).rows, file.rows);
+    EXPECT_TRUE(Screen(run, 6).same_as(file));
     const Screen editing(run, 7);
     EXPECT_EQ(editing.ascii(17, 17, 50), " <ESC> ends, <INS> adds entry, <DEL> deletes entry");
     EXPECT_EQ(editing.attr(17, 17), 0x5E);
@@ -280,7 +279,7 @@ TEST(SyncutilFrame, DiskErrorBoxRetriesCancelsAndEnds) {
     EXPECT_EQ(box.ascii(19, 28, 24), " Hit 'C' to Cancel      ");
     EXPECT_EQ(box.text(20, 27, 26), U"╙────────────────────────╜");
     EXPECT_EQ(box.attr(14, 28), 0x07);
-    EXPECT_EQ(Screen(run, 2).rows, box.rows);
+    EXPECT_TRUE(Screen(run, 2).same_as(box));
     EXPECT_TRUE(Screen(run, 3).shows("HEY!"));
     EXPECT_TRUE(Screen(run, 4).shows("Can't open file"));
     EXPECT_FALSE(Screen(run, 4).shows("HEY!"));

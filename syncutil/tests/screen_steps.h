@@ -1,74 +1,39 @@
 // Scripted syncutil sessions: a script built step by step in virtual time, and the screens
 // the run dumped, read with rows and columns from 0 as syncutil counts them.
 #pragma once
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "scenario/testing/scenario_run.h"
+#include "scenario/testing/trace_reader.h"
 
 namespace synctest {
 
-inline std::u32string decode_utf8(const std::string& s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        char32_t cp = extra == 0   ? c
-                      : extra == 1 ? (c & 0x1F)
-                      : extra == 2 ? (c & 0x0F)
-                                   : (c & 0x07);
-        for (int k = 1; k <= extra && i + k < s.size(); ++k)
-            cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out += cp;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
-}
-
+// A dumped screen (the one trace reader's) read with rows and columns from 0, row first.
 struct Screen {
-    std::vector<std::u32string> rows;
-    std::vector<std::vector<int>> attrs;
+    vantor::testing::Screen screen;
 
-    Screen(const vantor::testing::ScenarioResult& run, const std::string& name) {
-        std::istringstream text(run.trace("screen-" + name + ".txt"));
-        for (std::string line; std::getline(text, line);) rows.push_back(decode_utf8(line));
-        std::istringstream attr(run.trace("screen-" + name + ".attr"));
-        for (std::string line; std::getline(attr, line);) {
-            std::istringstream cells(line);
-            std::vector<int> row;
-            for (std::string hex; cells >> hex;) row.push_back(std::stoi(hex, nullptr, 16));
-            attrs.push_back(row);
-        }
-    }
+    Screen(const vantor::testing::ScenarioResult& run, const std::string& name)
+        : screen(run.trace("screen-" + name + ".txt"), run.trace("screen-" + name + ".attr")) {}
     Screen(const vantor::testing::ScenarioResult& run, int n) : Screen(run, std::to_string(n)) {}
 
-    bool complete() const { return rows.size() == 25 && attrs.size() == 25; }
-    // Characters outside ASCII show as '?'; line characters are looked at with `text`.
-    std::string ascii(int row, int column, int count) const {
-        std::string out;
-        for (char32_t c : text(row, column, count)) out += c < 0x80 ? static_cast<char>(c) : '?';
-        return out;
+    bool complete() const { return screen.complete(); }
+    bool same_as(const Screen& other) const {
+        return screen.rows == other.screen.rows && screen.attrs == other.screen.attrs;
     }
     std::u32string text(int row, int column, int count) const {
-        if (static_cast<std::size_t>(row) >= rows.size()) return {};
-        return rows[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(column),
-                                                          static_cast<std::size_t>(count));
+        return screen.text(column + 1, row + 1, count);
+    }
+    // '?' for what is not ASCII (the line characters).
+    std::string ascii(int row, int column, int count) const {
+        return screen.ascii(column + 1, row + 1, count);
     }
     std::string line(int row) const { return ascii(row, 0, 80); }
-    int attr(int row, int column) const {
-        return attrs.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
-    }
+    int attr(int row, int column) const { return screen.attr(column + 1, row + 1); }
     bool shows(const std::string& what) const {
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            if (line(static_cast<int>(r)).find(what) != std::string::npos) return true;
+        for (int r = 0; r < static_cast<int>(screen.rows.size()); ++r)
+            if (line(r).find(what) != std::string::npos) return true;
         return false;
-    }
-    int row_of(const std::string& what) const {
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            if (line(static_cast<int>(r)).find(what) != std::string::npos)
-                return static_cast<int>(r);
-        return -1;
     }
 };
 
