@@ -33,6 +33,15 @@ Outcome from_errno(int error, const HostLookup& lookup) {
     return {dos_error_from_errno(error, folderExists), NO_CRITICAL, lookup.drive};
 }
 
+// A folder that can be read but not written into is what a write-protected disk is to DOS:
+// making or removing a file there goes through the critical-error handler.
+Outcome from_errno_writing(int error, const HostLookup& lookup) {
+    if ((error == EACCES || error == EPERM) && ::access(lookup.folder.c_str(), R_OK | X_OK) == 0 &&
+        ::access(lookup.folder.c_str(), W_OK) != 0)
+        return {DOS_WRITE_PROTECTED, CRITICAL_WRITE_PROTECTED, lookup.drive};
+    return from_errno(error, lookup);
+}
+
 bool read_only(const std::filesystem::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -111,7 +120,11 @@ Outcome host_create(const DriveTable& drives, HandleTable& handles, std::string_
         if (name.empty()) return {DOS_PATH_NOT_FOUND, NO_CRITICAL, lookup.drive};
         target = lookup.folder / name;
     }
-    return open_regular(lookup, target, O_RDWR | O_CREAT | O_TRUNC, handles, handle);
+    const Outcome opened =
+        open_regular(lookup, target, O_RDWR | O_CREAT | O_TRUNC, handles, handle);
+    if (opened.error == DOS_ACCESS_DENIED && !lookup.hostName)
+        return from_errno_writing(EACCES, lookup);
+    return opened;
 }
 
 Outcome host_open(const DriveTable& drives, HandleTable& handles, std::string_view path,
@@ -203,7 +216,7 @@ Outcome host_delete(const DriveTable& drives, std::string_view path) {
     if (::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return {DOS_ACCESS_DENIED, NO_CRITICAL, lookup.drive};
     if (read_only(target)) return {DOS_ACCESS_DENIED, NO_CRITICAL, lookup.drive};
-    if (::unlink(target.c_str()) != 0) return from_errno(errno, lookup);
+    if (::unlink(target.c_str()) != 0) return from_errno_writing(errno, lookup);
     return {DOS_OK, NO_CRITICAL, lookup.drive};
 }
 

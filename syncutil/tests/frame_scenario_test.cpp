@@ -2,8 +2,13 @@
 // boxes, the directory listing, the disk-error box and every way out.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "screen_steps.h"
@@ -285,11 +290,68 @@ TEST(SyncutilFrame, DiskErrorBoxRetriesCancelsAndEnds) {
     EXPECT_FALSE(Screen(run, 4).shows("HEY!"));
     // E ends the program: the card is reset and the screen comes back.
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    const std::string card = run.trace("card.txt");
-    const auto lastCommand = card.rfind(" cmd ");
-    ASSERT_NE(lastCommand, std::string::npos);
-    EXPECT_EQ(card.substr(lastCommand, 8), " cmd FF\n");
+    const auto card = vantor::testing::card_exchanges(run);
+    auto last = card.rbegin();
+    while (last != card.rend() && last->what != "cmd") ++last;
+    ASSERT_NE(last, card.rend());
+    EXPECT_EQ(last->value, 0xFF);
     EXPECT_TRUE(blank_screen(Screen(run, "end")));
+}
+
+// A folder outside the run that can be read but not written into (a write-protected disk):
+// chmod stops an ordinary user, the immutable flag the superuser too.
+struct LockedFolder {
+    std::filesystem::path path;
+    bool locked = false;
+    LockedFolder() {
+        char pattern[] = "/tmp/vantor-locked-XXXXXX";
+        path = ::mkdtemp(pattern);
+        ::chmod(path.c_str(), 0555);
+        locked = ::access(path.c_str(), W_OK) != 0;
+        if (!locked) {
+            const std::string command = "chattr +i '" + path.string() + "' 2>/dev/null";
+            locked = std::system(command.c_str()) == 0 && ::access(path.c_str(), W_OK) != 0;
+        }
+    }
+    ~LockedFolder() {
+        const std::string command = "chattr -i '" + path.string() + "' 2>/dev/null";
+        (void)std::system(command.c_str());
+        ::chmod(path.c_str(), 0755);
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
+TEST(SyncutilFrame, SavingToAWriteProtectedFolderAsksTryCancelOrEnd) {
+    LockedFolder folder;
+    if (!folder.locked) GTEST_SKIP() << "no way to lock a folder here";
+    Steps steps;
+    steps.statement("drive D " + folder.path.string());
+    steps.started().key("F").key("S").type("D:SONG").key("Enter").pause(1300).screen();  // 1
+    steps.key("t").screen();             // 2: tried again: the box again
+    steps.key("c").pause(200).screen();  // 3: given up: the save failed
+    steps.key("Space").key("S").type("D:SONG").key("Enter").pause(1300).key("E");
+    const auto run = synctest::run(steps);
+    const Screen box(run, 1);
+    ASSERT_TRUE(box.complete()) << run.err;
+    EXPECT_EQ(box.ascii(14, 28, 24), " Disk Write Protected.  ");
+    EXPECT_EQ(box.ascii(17, 28, 24), " Hit 'T' to Try Again   ");
+    EXPECT_EQ(box.ascii(18, 28, 24), " Hit 'E' to ExitProgram ");
+    EXPECT_TRUE(Screen(run, 2).same_as(box));
+    const Screen failed(run, 3);
+    EXPECT_FALSE(failed.shows("HEY!"));
+    EXPECT_TRUE(failed.shows("Can't open file"));
+    // E: the program ends through DOS, and still resets the card and gives the screen back.
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const auto card = vantor::testing::card_exchanges(run);
+    ASSERT_FALSE(card.empty());
+    auto last = card.rbegin();
+    while (last != card.rend() && last->what != "cmd") ++last;
+    ASSERT_NE(last, card.rend());
+    EXPECT_EQ(last->value, 0xFF);
+    EXPECT_TRUE(blank_screen(Screen(run, "end")));
+    EXPECT_EQ(run.trace("cursor-end.txt"), "0 0 shown\n");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path));
 }
 
 }  // namespace

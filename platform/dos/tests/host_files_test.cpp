@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "temp_folder.h"
@@ -215,6 +217,36 @@ TEST_F(HostFiles, AnUnreadableFolderIsAccessDenied) {
     EXPECT_EQ(host_open(drives, handles, "LOCKED\\A.REC", DOS_READ, &handle).error,
               DOS_ACCESS_DENIED);
     EXPECT_EQ(host_create(drives, handles, "LOCKED\\B.REC", &handle).error, DOS_ACCESS_DENIED);
+}
+
+// A folder that can be read but not written into: chmod stops an ordinary user, the immutable
+// flag the superuser too. False when neither works here.
+bool make_unwritable(const std::filesystem::path& folder) {
+    ::chmod(folder.c_str(), 0555);
+    if (::access(folder.c_str(), W_OK) != 0) return true;
+    const std::string command = "chattr +i '" + folder.string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0 && ::access(folder.c_str(), W_OK) != 0;
+}
+
+void make_writable(const std::filesystem::path& folder) {
+    const std::string command = "chattr -i '" + folder.string() + "' 2>/dev/null";
+    (void)std::system(command.c_str());
+    ::chmod(folder.c_str(), 0755);
+}
+
+TEST_F(HostFiles, AFolderThatCannotBeWrittenIsAWriteProtectedDisk) {
+    c.file("LOCKED/A.REC", "x");
+    if (!make_unwritable(c.path() / "LOCKED")) GTEST_SKIP() << "no way to lock a folder here";
+    int handle = -1;
+    const Outcome created = host_create(drives, handles, "LOCKED\\B.REC", &handle);
+    const Outcome deleted = host_delete(drives, "LOCKED\\A.REC");
+    const Outcome read = host_open(drives, handles, "LOCKED\\A.REC", DOS_READ, &handle);
+    make_writable(c.path() / "LOCKED");
+    EXPECT_EQ(created.error, DOS_WRITE_PROTECTED);
+    EXPECT_EQ(created.critical, CRITICAL_WRITE_PROTECTED);
+    EXPECT_EQ(deleted.error, DOS_WRITE_PROTECTED);
+    EXPECT_EQ(deleted.critical, CRITICAL_WRITE_PROTECTED);
+    EXPECT_EQ(read.error, DOS_OK);  // reading is what such a disk still does
 }
 
 }  // namespace
