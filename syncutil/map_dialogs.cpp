@@ -48,6 +48,8 @@ bool frames_fit(int frames) {
 
 bool denominator_fits(int value) { return value == 2 || value == 4 || value == 8 || value == 16; }
 
+const char* const STOP_TEXTS[] = {STOP_CONTINUE_TEXT, STOP_STOP_TEXT};
+
 WkPickStyle pick_style() {
     WkPickStyle style;
     style.borderType = WK_BORDER_DOUBLE;
@@ -154,7 +156,6 @@ void choose_start_type() {
 }
 
 void choose_stop_type() {
-    static const char* const ITEMS[] = {STOP_CONTINUE_TEXT, STOP_STOP_TEXT};
     const unsigned stop = stop_value();
     int preselected = 0;
     if (stop == STOP_STOP)
@@ -162,7 +163,7 @@ void choose_stop_type() {
     else if (stop != STOP_CONTINUE)
         show_error("Bogus END BYTE in map");
     const WkPickStyle style = pick_style();
-    const int chosen = wk_pick(9, 20, 12, 0, ITEMS, 2, preselected, &style);
+    const int chosen = wk_pick(9, 20, 12, 0, STOP_TEXTS, 2, preselected, &style);
     if (chosen < 0) return;  // Esc keeps the stop value
     if (chosen == 0)
         stop_value(STOP_CONTINUE);
