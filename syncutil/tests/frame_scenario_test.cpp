@@ -272,8 +272,9 @@ TEST(SyncutilFrame, DiskErrorBoxRetriesCancelsAndEnds) {
     steps.statement("drive D nowhere");
     steps.started().key("F").key("S").type("D:X").key("Enter").screen();  // 1: the box
     steps.key("T").screen();              // 2: tried again, the box again
-    steps.key("C").pause(1200).screen();  // 3: the open failed: saving; the box again
-    steps.key("C").pause(1200).screen();  // 4: the create failed
+    steps.key("C").pause(1200).screen();  // 3: the look for the file failed: saving; the box again
+    // The save itself looks at the drive twice (whether the file is there, then the create).
+    steps.key("C").pause(200).key("C").pause(200).screen();  // 4: the create failed
     steps.key("Space").key("F").key("S").type("D:X").key("Enter").key("E");
     const auto run = synctest::run(steps);
     const Screen box(run, 1);
