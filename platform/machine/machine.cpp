@@ -105,9 +105,27 @@ void Machine::set_interrupts_enabled(bool enabled) {
 }
 
 void Machine::spend(Nanos cost) {
+    idle_.activity();
+    spend_looking(cost);
+}
+
+void Machine::spend_looking(Nanos cost) {
     now_ += cost;
-    if (clockKind_ == ClockKind::real) pace();
+    if (clockKind_ == ClockKind::real) {
+        pace();
+    } else if (nothing_to_sync()) {
+        // Counted loops (status reads, key polls) run call by call; this keeps each call
+        // cheap without changing what it sees.
+        scheduler_.set_now(std::max(scheduler_.now(), now_));
+        return;
+    }
     sync();
+}
+
+bool Machine::nothing_to_sync() const {
+    return now_ < quietUntil_ && now_ < scheduler_.next_due() &&
+           bios_.keyboard.count() == keysAtSync_ && !(interruptFlag_ && pics_.pending()) &&
+           !syncing_ && !shutDown_;
 }
 
 void Machine::pace() {
@@ -146,6 +164,10 @@ void Machine::sync() {
     scheduler_.run_due(now_);
     syncing_ = false;
     deliver_interrupts();
+    if (clockKind_ == ClockKind::virtual_) {
+        quietUntil_ = std::min(next_event(), config_.limit + 1);
+        keysAtSync_ = bios_.keyboard.count();
+    }
 }
 
 void Machine::deliver_interrupts() {
@@ -153,6 +175,7 @@ void Machine::deliver_interrupts() {
         const int vector = pics_.acknowledge();
         if (vector < 0) return;
         interruptFlag_ = false;  // interrupt entry clears IF; IRET brings the old flags back
+        idle_.activity();
         ++interruptDepth_;
         vectors_[static_cast<std::size_t>(vector)]();
         --interruptDepth_;
@@ -189,9 +212,43 @@ void Machine::wait_for_key() {
 }
 
 void Machine::key_poll_missed() {
-    if (clockKind_ != ClockKind::virtual_ || !frontend_ || !frontend_->exhausted()) return;
-    if (bios_.keyboard.empty() && now_ - lastActivity_ > QUIET_POWER_OFF)
+    if (clockKind_ == ClockKind::virtual_ && frontend_ && frontend_->exhausted() &&
+        bios_.keyboard.empty() && now_ - lastActivity_ > QUIET_POWER_OFF)
         power_off("the script has ended and the program polls an idle keyboard");
+    saw_nothing_new(IdleDetector::Look::keyboard);
+}
+
+void Machine::ticks_read(std::uint32_t ticks) {
+    if (ticks == lastTicks_) {
+        saw_nothing_new(IdleDetector::Look::ticks);
+    } else {
+        lastTicks_ = ticks;
+        idle_.activity();
+    }
+}
+
+void Machine::saw_nothing_new(IdleDetector::Look look) {
+    const Nanos turn = idle_.looked(look, now_, clockKind_ == ClockKind::virtual_);
+    if (turn <= 0) return;
+    // Nothing is due before `until`; every turn of the loop that ends before it would find
+    // what this one found.
+    Nanos until = std::min(next_event(), next_tick_at(now_, bios_.timeOfDayAtStart));
+    if (clockKind_ == ClockKind::virtual_) {
+        until = std::min(until, config_.limit + 1);
+        if (frontend_ && frontend_->exhausted())
+            until = std::min(until, lastActivity_ + QUIET_POWER_OFF + 1);
+        const Nanos turns = (until - 1 - now_) / turn;
+        if (turns <= 0) return;
+        now_ += turns * turn;
+        idle_.skipped(turns * turn);
+        return;
+    }
+    const Nanos wall = wall_now();
+    if (now_ < wall) now_ = wall;
+    if (until <= now_) return;
+    sleep_until_host(until);
+    now_ = std::max(now_, std::min(until, wall_now()));
+    sync();
 }
 
 std::uint16_t* Machine::video_memory(std::uint16_t segment) {

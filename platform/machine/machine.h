@@ -11,6 +11,7 @@
 
 #include "api/pc.h"
 #include "machine/frontend.h"
+#include "machine/idle_detector.h"
 #include "machine/machine_config.h"
 #include "machine/machine_part.h"
 #include "machine/scheduler.h"
@@ -54,6 +55,9 @@ public:
     // Costs `cost` of machine time, brings devices and inputs up to now and delivers pending
     // interrupts. In real time it sleeps when the program has run ahead of the wall clock.
     void spend(Nanos cost);
+    // The same for a call that only looks (a key poll, the tick count): what it finds decides
+    // whether it was activity (see saw_nothing_new).
+    void spend_looking(Nanos cost);
     // The program has nothing to do until `deadline` (or until any input or interrupt):
     // sleeps in real time, jumps in virtual time. Returns after at least one sync.
     void idle_until(Nanos deadline);
@@ -63,6 +67,16 @@ public:
     // A key poll that found nothing; in a scripted run with the script exhausted and a quiet
     // machine it ends the run the same way.
     void key_poll_missed();
+    // A tick-count read: a count that has not changed since the last read is a poll that
+    // found nothing new.
+    void ticks_read(std::uint32_t ticks);
+    // A poll (after spend_looking) that found nothing new. A loop of such polls with nothing
+    // else happening is idle: the machine then moves its clock to the next moment that could
+    // change the answer -- the next device or script event, the next timer tick (a HLT would
+    // wake there too), the end of a scripted run -- as if the loop had gone on polling. In
+    // real time it sleeps until then or until host input; in virtual time it jumps by whole
+    // turns of the loop, so every call after it happens at the time it would have anyway.
+    void saw_nothing_new(IdleDetector::Look look);
 
     // ---- parts ----
     Scheduler& scheduler() { return scheduler_; }
@@ -109,6 +123,7 @@ public:
 
 private:
     void sync();
+    [[nodiscard]] bool nothing_to_sync() const;
     void deliver_interrupts();
     void pace();
     void sleep_until_host(Nanos machineDeadline);
@@ -122,6 +137,13 @@ private:
     Nanos hostEpoch_ = 0;  // host monotonic time at machine time 0
     Nanos lastActivity_ = 0;
     Nanos nextPaceCheck_ = 0;
+    IdleDetector idle_;
+    // Virtual time: nothing is due before quietUntil_ (as the last sync found it), so a call
+    // before then needs no sync of its own while no interrupt waits and the keyboard holds
+    // what it held (a key taken makes room for a scripted key that waits).
+    Nanos quietUntil_ = 0;
+    int keysAtSync_ = 0;
+    std::uint32_t lastTicks_ = 0;
     Scheduler scheduler_;
     PortBus bus_;
     PicPair pics_;

@@ -58,7 +58,7 @@ std::uint16_t bios_key_read() {
 
 bool bios_key_ready() {
     Machine& m = machine();
-    m.spend(BIOS_CALL_COST);
+    m.spend_looking(BIOS_CALL_COST);
     if (!m.bios().keyboard.empty()) return true;
     m.key_poll_missed();
     return false;
@@ -66,7 +66,7 @@ bool bios_key_ready() {
 
 std::uint16_t bios_key_peek() {
     Machine& m = machine();
-    m.spend(BIOS_CALL_COST);
+    m.spend_looking(BIOS_CALL_COST);
     const std::uint16_t key = m.bios().keyboard.peek();
     if (!key) m.key_poll_missed();
     return key;
@@ -86,8 +86,10 @@ void bios_key_flush() {
 
 std::uint32_t bios_ticks() {
     Machine& m = machine();
-    m.spend(BIOS_CALL_COST);
-    return vantor::ticks_at(m.now(), m.bios().timeOfDayAtStart);
+    m.spend_looking(BIOS_CALL_COST);
+    const std::uint32_t ticks = vantor::ticks_at(m.now(), m.bios().timeOfDayAtStart);
+    m.ticks_read(ticks);
+    return ticks;
 }
 
 bool bios_system_config(std::uint8_t* table, int size) {
@@ -96,9 +98,11 @@ bool bios_system_config(std::uint8_t* table, int size) {
     return m.bios().system_config(table, size);
 }
 
+// The display's kind never changes while a program runs: asking for it is no activity, so a
+// kit that asks before every write does not keep a polling loop from counting as idle.
 std::uint8_t bios_video_mode() {
     Machine& m = machine();
-    m.spend(BIOS_CALL_COST);
+    m.spend_looking(BIOS_CALL_COST);
     return m.bios().video_mode();
 }
 

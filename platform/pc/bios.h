@@ -29,6 +29,9 @@ private:
 // Ticks since midnight for a machine time, given the time of day the machine started at:
 // 1193182/65536 ticks a second, wrapping at BIOS_TICKS_PER_DAY.
 std::uint32_t ticks_at(Nanos machineTime, Nanos startOfDayOffset);
+// The first machine time after `machineTime` at which the tick count changes (the timer's
+// interrupt).
+Nanos next_tick_at(Nanos machineTime, Nanos startOfDayOffset);
 
 struct Bios {
     KeyboardBuffer keyboard;
