@@ -35,7 +35,23 @@ public:
     // long enough, returns the machine time one turn of it takes (the time between this poll
     // and the one before it); 0 while it is not idle. `samePeriod`: the turns must also have
     // taken equal time (virtual time, where a jump must land exactly where polling would).
-    Nanos looked(Look look, Nanos now, bool samePeriod);
+    Nanos looked(Look look, Nanos now, bool samePeriod) {
+        Site& site = sites_[static_cast<std::size_t>(look)];
+        const Nanos period = now - site.at;
+        if (site.activity != activity_ || period <= 0) {
+            site.streak = 0;
+            site.period = -1;
+        } else if (samePeriod && period != site.period) {
+            site.streak = 1;  // a turn of a steady loop, but the first one of this length
+            site.period = period;
+        } else {
+            ++site.streak;
+            site.period = period;
+        }
+        site.at = now;
+        site.activity = activity_;
+        return site.streak >= POLLS_BEFORE_IDLE ? site.period : 0;
+    }
 
     // The clock moved by `by` as if the idle loop had gone on turning meanwhile.
     void skipped(Nanos by);

@@ -17,7 +17,6 @@ namespace vantor {
 
 namespace {
 
-Machine* gCurrent = nullptr;
 
 Nanos local_time_of_day() {
     const std::time_t t = std::time(nullptr);
@@ -39,11 +38,9 @@ constexpr int MAX_INTERRUPT_DEPTH = 32;
 
 }  // namespace
 
-Machine* Machine::current() { return gCurrent; }
-
 Machine::Machine(const MachineConfig& config, ClockKind clock)
     : config_(config), clockKind_(clock), pics_(config.pic) {
-    gCurrent = this;
+    current_ = this;
     hostEpoch_ = monotonic_now();
     pics_.install(bus_);
     // The masks a BIOS leaves: timer, keyboard, cascade and floppy in use on the master; on
@@ -61,7 +58,7 @@ Machine::Machine(const MachineConfig& config, ClockKind clock)
 
 Machine::~Machine() {
     shutdown();
-    if (gCurrent == this) gCurrent = nullptr;
+    if (current_ == this) current_ = nullptr;
 }
 
 void Machine::install_bios_handlers() {
@@ -104,28 +101,9 @@ void Machine::set_interrupts_enabled(bool enabled) {
     if (enabled) deliver_interrupts();
 }
 
-void Machine::spend(Nanos cost) {
-    idle_.activity();
-    spend_looking(cost);
-}
-
-void Machine::spend_looking(Nanos cost) {
-    now_ += cost;
-    if (clockKind_ == ClockKind::real) {
-        pace();
-    } else if (nothing_to_sync()) {
-        // Counted loops (status reads, key polls) run call by call; this keeps each call
-        // cheap without changing what it sees.
-        scheduler_.set_now(std::max(scheduler_.now(), now_));
-        return;
-    }
+void Machine::spend_and_sync() {
+    if (clockKind_ == ClockKind::real) pace();
     sync();
-}
-
-bool Machine::nothing_to_sync() const {
-    return now_ < quietUntil_ && now_ < scheduler_.next_due() &&
-           bios_.keyboard.count() == keysAtSync_ && !(interruptFlag_ && pics_.pending()) &&
-           !syncing_ && !shutDown_;
 }
 
 void Machine::pace() {
@@ -212,8 +190,8 @@ void Machine::wait_for_key() {
 }
 
 void Machine::key_poll_missed() {
-    if (clockKind_ == ClockKind::virtual_ && frontend_ && frontend_->exhausted() &&
-        bios_.keyboard.empty() && now_ - lastActivity_ > QUIET_POWER_OFF)
+    if (clockKind_ == ClockKind::virtual_ && now_ - lastActivity_ > QUIET_POWER_OFF &&
+        bios_.keyboard.empty() && frontend_ && frontend_->exhausted())
         power_off("the script has ended and the program polls an idle keyboard");
     saw_nothing_new(IdleDetector::Look::keyboard);
 }
@@ -227,9 +205,7 @@ void Machine::ticks_read(std::uint32_t ticks) {
     }
 }
 
-void Machine::saw_nothing_new(IdleDetector::Look look) {
-    const Nanos turn = idle_.looked(look, now_, clockKind_ == ClockKind::virtual_);
-    if (turn <= 0) return;
+void Machine::idle_for_turns(Nanos turn) {
     // Nothing is due before `until`; every turn of the loop that ends before it would find
     // what this one found.
     Nanos until = std::min(next_event(), next_tick_at(now_, bios_.timeOfDayAtStart));

@@ -45,7 +45,7 @@ public:
 
     // The machine the program-facing calls reach. Set by the constructor, cleared by the
     // destructor; tests build and destroy their own.
-    static Machine* current();
+    static Machine* current() { return current_; }
 
     [[nodiscard]] const MachineConfig& config() const { return config_; }
     [[nodiscard]] ClockKind clock_kind() const { return clockKind_; }
@@ -54,10 +54,22 @@ public:
     // ---- called by every program-facing platform operation ----
     // Costs `cost` of machine time, brings devices and inputs up to now and delivers pending
     // interrupts. In real time it sleeps when the program has run ahead of the wall clock.
-    void spend(Nanos cost);
+    void spend(Nanos cost) {
+        idle_.activity();
+        spend_looking(cost);
+    }
     // The same for a call that only looks (a key poll, the tick count): what it finds decides
     // whether it was activity (see saw_nothing_new).
-    void spend_looking(Nanos cost);
+    void spend_looking(Nanos cost) {
+        now_ += cost;
+        if (clockKind_ == ClockKind::virtual_ && nothing_to_sync()) {
+            // Counted loops (status reads, key polls) run call by call; this keeps each call
+            // cheap without changing what it sees.
+            if (scheduler_.now() < now_) scheduler_.set_now(now_);
+            return;
+        }
+        spend_and_sync();
+    }
     // The program has nothing to do until `deadline` (or until any input or interrupt):
     // sleeps in real time, jumps in virtual time. Returns after at least one sync.
     void idle_until(Nanos deadline);
@@ -76,7 +88,10 @@ public:
     // wake there too), the end of a scripted run -- as if the loop had gone on polling. In
     // real time it sleeps until then or until host input; in virtual time it jumps by whole
     // turns of the loop, so every call after it happens at the time it would have anyway.
-    void saw_nothing_new(IdleDetector::Look look);
+    void saw_nothing_new(IdleDetector::Look look) {
+        const Nanos turn = idle_.looked(look, now_, clockKind_ == ClockKind::virtual_);
+        if (turn > 0) idle_for_turns(turn);
+    }
 
     // ---- parts ----
     Scheduler& scheduler() { return scheduler_; }
@@ -123,7 +138,13 @@ public:
 
 private:
     void sync();
-    [[nodiscard]] bool nothing_to_sync() const;
+    void spend_and_sync();
+    void idle_for_turns(Nanos turn);
+    [[nodiscard]] bool nothing_to_sync() const {
+        return now_ < quietUntil_ && now_ < scheduler_.next_due() &&
+               bios_.keyboard.count() == keysAtSync_ && !(interruptFlag_ && pics_.pending()) &&
+               !syncing_ && !shutDown_;
+    }
     void deliver_interrupts();
     void pace();
     void sleep_until_host(Nanos machineDeadline);
@@ -131,6 +152,7 @@ private:
     [[nodiscard]] Nanos next_event() const;
     void install_bios_handlers();
 
+    static inline Machine* current_ = nullptr;
     MachineConfig config_;
     ClockKind clockKind_;
     Nanos now_ = 0;

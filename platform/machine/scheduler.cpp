@@ -29,12 +29,10 @@ void Timer::cancel() {
     scheduler_.nextKnown_ = false;
 }
 
-Nanos Scheduler::next_due() const {
-    if (!nextKnown_) {
-        next_ = NEVER;
-        for (const Timer* t : timers_) next_ = std::min(next_, t->due_);
-        nextKnown_ = true;
-    }
+Nanos Scheduler::find_next_due() const {
+    next_ = NEVER;
+    for (const Timer* t : timers_) next_ = std::min(next_, t->due_);
+    nextKnown_ = true;
     return next_;
 }
 

@@ -39,13 +39,14 @@ public:
     [[nodiscard]] Nanos now() const { return now_; }
     void set_now(Nanos now) { now_ = now; }
 
-    [[nodiscard]] Nanos next_due() const;
+    [[nodiscard]] Nanos next_due() const { return nextKnown_ ? next_ : find_next_due(); }
     // Fires every timer due at or before `now`, earliest first (a timer re-armed inside its
     // callback for a time <= now fires again in the same call).
     void run_due(Nanos now);
 
 private:
     friend class Timer;
+    Nanos find_next_due() const;
     void changed(Nanos due) {
         // Arming can only bring the earliest time forward; anything else recomputes it.
         if (nextKnown_ && due <= next_)

@@ -70,14 +70,6 @@ void Pic8259::raise_edge(int line) {
     changed();
 }
 
-int Pic8259::pending() const {
-    const int request = lowest_bit(irr_ & static_cast<std::uint8_t>(~imr_));
-    if (request < 0) return -1;
-    const int served = lowest_bit(isr_);
-    if (served >= 0 && served <= request) return -1;
-    return request;
-}
-
 int Pic8259::acknowledge() {
     const int level = pending();
     if (level < 0) return -1;

@@ -2,6 +2,7 @@
 // on an AT (the slave's output drives the master's line 2).
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "pc/port_bus.h"
@@ -22,7 +23,12 @@ public:
     void raise_edge(int line);
     // The level to acknowledge next: the highest-priority unmasked request above every level
     // in service, or -1.
-    [[nodiscard]] int pending() const;
+    [[nodiscard]] int pending() const {
+        const unsigned request = irr_ & static_cast<std::uint8_t>(~imr_);
+        if (request == 0) return -1;
+        const int level = std::countr_zero(request);
+        return isr_ != 0 && std::countr_zero(static_cast<unsigned>(isr_)) <= level ? -1 : level;
+    }
     // INTA: moves the request to in-service and returns its level (must be pending()).
     int acknowledge();
 

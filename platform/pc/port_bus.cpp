@@ -36,8 +36,18 @@ void PortBus::release(std::uint16_t base) {
 }
 
 const PortBus::Range* PortBus::find(std::uint16_t port) const {
-    for (const Range& r : ranges_)
+    // Programs mostly poll one port over and over: look at the last range found first.
+    if (last_ < ranges_.size()) {
+        const Range& r = ranges_[last_];
         if (port >= r.base && port < r.base + r.count) return &r;
+    }
+    for (std::size_t i = 0; i < ranges_.size(); ++i) {
+        const Range& r = ranges_[i];
+        if (port >= r.base && port < r.base + r.count) {
+            last_ = i;
+            return &r;
+        }
+    }
     return nullptr;
 }
 

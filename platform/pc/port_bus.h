@@ -48,6 +48,7 @@ private:
     void release(std::uint16_t base);
     const Range* find(std::uint16_t port) const;
     std::vector<Range> ranges_;
+    mutable std::size_t last_ = 0;
 };
 
 }  // namespace vantor
