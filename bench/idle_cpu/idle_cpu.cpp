@@ -1,6 +1,7 @@
 // How much CPU the emulated PC takes while a program only waits for a key, in real time on a
-// terminal (a pseudo-terminal here): once blocked in the BIOS key read, once looping on "is a
-// key waiting?". Both should stay around 1% of a core or below. Prints figures; never fails.
+// terminal (a pseudo-terminal here): the probe blocked in the BIOS key read and looping on "is
+// a key waiting?", and midimon monitoring (its loop asks for a key and looks at its ring, MIDI
+// off). Goal: at most 0.3% of a core each. Prints figures; never fails.
 //
 //   idle_cpu_bench [SECONDS]     (10 by default)
 #include <poll.h>
@@ -12,9 +13,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,7 +66,15 @@ struct Figures {
     int status = -1;
 };
 
-Figures measure(const char* mode, double seconds) {
+// A program on the terminal: `argv`, ready when `readyText` has appeared, then `keys` typed
+// and half a second left to settle before the window.
+struct Run {
+    std::vector<std::string> argv;
+    const char* readyText;
+    const char* keys;
+};
+
+Figures measure(const Run& run, double seconds) {
     Figures f;
     int master = -1;
     winsize size{};
@@ -79,15 +90,17 @@ Figures measure(const char* mode, double seconds) {
         setenv("VANTOR_MIDI", "none", 1);
         setenv("TERM", "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
-        if (*mode != '\0')
-            execl(PROBE_PROGRAM, PROBE_PROGRAM, mode, static_cast<char*>(nullptr));
-        else
-            execl(PROBE_PROGRAM, PROBE_PROGRAM, static_cast<char*>(nullptr));
+        std::vector<char*> argv;
+        for (const std::string& a : run.argv) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
-    // The probe draws its screen, waits its start delay and shows "ready".
-    if (!drain(master, 5.0, "ready"))
-        std::fprintf(stderr, "idle_cpu: the probe did not get ready\n");
+    if (!drain(master, 5.0, run.readyText))
+        std::fprintf(stderr, "idle_cpu: %s did not get ready\n", run.argv[0].c_str());
+    if (*run.keys != '\0') {
+        [[maybe_unused]] ssize_t typed = write(master, run.keys, std::strlen(run.keys));
+    }
     drain(master, 0.5);  // let the last draw settle
 
     const double before = cpu_seconds(child);
@@ -96,7 +109,7 @@ Figures measure(const char* mode, double seconds) {
     f.windowWall = std::chrono::duration<double>(Clock::now() - windowStart).count();
     f.windowCpu = cpu_seconds(child) - before;
 
-    // Esc ends the probe.
+    // Esc ends both programs.
     [[maybe_unused]] ssize_t n = write(master, "\x1b", 1);
     rusage usage{};
     const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -106,7 +119,7 @@ Figures measure(const char* mode, double seconds) {
     if (done == 0) {
         kill(child, SIGKILL);
         wait4(child, &f.status, 0, &usage);
-        std::fprintf(stderr, "idle_cpu: the probe did not end on Esc\n");
+        std::fprintf(stderr, "idle_cpu: %s did not end on Esc\n", run.argv[0].c_str());
     }
     close(master);
     f.totalWall = std::chrono::duration<double>(Clock::now() - started).count();
@@ -128,10 +141,14 @@ void report(const char* what, const Figures& f) {
 
 int main(int argc, char* argv[]) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    std::printf("idle_cpu: the probe on an 80x25 pseudo-terminal, waiting %.0f s for a key (goal: "
-                "about 1%% or less)\n",
+    std::printf("idle_cpu: programs on an 80x25 pseudo-terminal, waiting %.0f s for a key (goal: "
+                "at most 0.3%% of a core)\n",
                 seconds);
-    report("blocked in the BIOS key read", measure("", seconds));
-    report("looping on \"is a key waiting?\"", measure("poll", seconds));
+    // The probe draws its screen, waits its start delay and shows "ready".
+    report("blocked in the BIOS key read", measure({{PROBE_PROGRAM}, "ready", ""}, seconds));
+    report("looping on \"is a key waiting?\"",
+           measure({{PROBE_PROGRAM, "poll"}, "ready", ""}, seconds));
+    // The monitor resets the card, asks for a key, then monitors until the next one.
+    report("midimon monitoring", measure({{MIDIMON_PROGRAM}, "Hit any key", " "}, seconds));
     return 0;
 }
