@@ -5,9 +5,13 @@
 // which wait for a key (the pause blocked in the key read, record-ready asking "is a key
 // waiting?" on every pass of its loop). The figure is the program's own CPU time from the
 // scheduler (/proc/PID/task/*/schedstat) over a window of wall time. Goals: under 1% of a core
-// idle at the main screen, under 5% playing. Prints figures; never fails.
+// idle at the main screen, under 5% playing. Then the same song over JACK (a private jackd,
+// dummy driver, 64 frames a period at 48 kHz, real-time where the host allows): idle at the main
+// screen (goal: at most 0.3%) and playing (goal: at most 2% for the whole process), with the
+// main thread and the other threads (JACK's process thread among them) apart, and the JACK
+// threads' cost per period. Prints figures; never fails.
 //
-//   sequencer_cpu_bench [SECONDS]     (each window, 10 by default)
+//   sequencer_cpu_bench [SECONDS [jack]]     (each window, 10 by default; jack: JACK only)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include <thread>
 
 #include "dense_song.h"
+#include "midi/testing/jack_rig.h"
 #include "sequencer_pane.h"
 
 namespace {
@@ -38,19 +43,43 @@ unsigned long long cpu_ns(int pid) {
     return total;
 }
 
+// Nanoseconds the process's main thread has run, and how often it has gone to sleep.
+unsigned long long main_thread_ns(int pid) {
+    const std::string p = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    std::ifstream in(p + "/schedstat");
+    unsigned long long runNs = 0;
+    in >> runNs;
+    return runNs;
+}
+unsigned long long main_thread_sleeps(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoull(line.substr(24));
+    return 0;
+}
+
 struct Window {
     double cpuMs = 0;
+    double mainMs = 0;  // of it, the main thread (the machine)
+    double mainSleeps = 0;
     double wallS = 0;
     [[nodiscard]] double percent() const { return wallS > 0 ? 100.0 * cpuMs / 1e3 / wallS : 0; }
+    [[nodiscard]] double main_percent() const {
+        return wallS > 0 ? 100.0 * mainMs / 1e3 / wallS : 0;
+    }
 };
 
 Window measure(int pid, double seconds) {
-    const unsigned long long before = cpu_ns(pid);
+    const unsigned long long before = cpu_ns(pid), mainBefore = main_thread_ns(pid),
+                             sleepsBefore = main_thread_sleeps(pid);
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     Window w;
     w.wallS = std::chrono::duration<double>(Clock::now() - start).count();
     w.cpuMs = static_cast<double>(cpu_ns(pid) - before) / 1e6;
+    w.mainMs = static_cast<double>(main_thread_ns(pid) - mainBefore) / 1e6;
+    w.mainSleeps = static_cast<double>(main_thread_sleeps(pid) - sleepsBefore);
     return w;
 }
 
@@ -59,8 +88,8 @@ std::string measure_field(const SequencerPane& pane) { return pane_text(pane.scr
 
 void report(const char* what, const Window& w, double goalPercent,
             const std::string& measures = "") {
-    std::printf("%-44s %7.3f%% of a core  (%.2f ms CPU in %.1f s)", what, w.percent(), w.cpuMs,
-                w.wallS);
+    std::printf("%-44s %7.3f%% of a core  (%.2f ms CPU in %.1f s, %.0f sleeps a second)", what,
+                w.percent(), w.cpuMs, w.wallS, w.mainSleeps / w.wallS);
     if (goalPercent > 0)
         std::printf("  goal under %.0f%%: %s", goalPercent,
                     w.percent() < goalPercent ? "met" : "NOT MET");
@@ -163,14 +192,76 @@ bool run(double seconds) {
         "the end of the program", pane);
 }
 
+// Over JACK: the song's MIDI OUT goes to a JACK port at 64 frames a period.
+bool run_jack(double seconds) {
+    constexpr int PERIOD_FRAMES = 64;
+    constexpr double RATE = 48000;
+    vantor::testing::JackServer server(PERIOD_FRAMES, true);
+    if (!server.up()) {
+        std::printf("sequencer_cpu: no JACK server (%s); the JACK windows are left out\n",
+                    server.why().c_str());
+        return true;
+    }
+    std::printf("over JACK: a private jackd (dummy driver, %d frames at %.0f Hz, %s), MIDI OUT on "
+                "\"VANTOR:VANTOR MIDI OUT\"\n",
+                PERIOD_FRAMES, RATE, server.realtime() ? "real-time" : "normal scheduling");
+    SequencerPane pane({{"DENSE.REC", dense_song_file()}},
+                       "VANTOR_MIDI=jack JACK_DEFAULT_SERVER=" + server.name() +
+                           " VANTOR_METRONOME=none");
+    if (!expect(pane.wait_for_text(3, 10, "TRACKS"), "the main screen over JACK", pane))
+        return false;
+    const int pid = pane.program_pid();
+    if (pid <= 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto report_jack = [&](const char* what, const Window& w, double goal) {
+        const double periods = w.wallS * RATE / PERIOD_FRAMES;
+        std::printf("%-44s %7.3f%% of a core  goal at most %.1f%%: %s\n", what, w.percent(), goal,
+                    w.percent() <= goal ? "met" : "NOT MET");
+        std::printf(
+            "      main thread %.3f%% (%.0f sleeps a second), other threads %.3f%% (%.2f us "
+            "a period)\n",
+            w.main_percent(), w.mainSleeps / w.wallS, w.percent() - w.main_percent(),
+            (w.cpuMs - w.mainMs) * 1e3 / periods);
+    };
+    report_jack("  idle at the main screen", measure(pid, seconds), 0.3);
+    pane.keys({"F3"});
+    if (!expect(pane.wait_for_text(5, 8, "DENSE.REC"), "the song-file list", pane)) return false;
+    pane.keys({"Enter"});
+    if (!expect(status_shows(pane, "PLAY MODE...Press SpaceBar to Start!"), "the loaded song",
+                pane))
+        return false;
+    pane.keys({"p"});
+    if (!expect(status_shows(pane, "PLAYING...Press SpaceBar to Stop!"), "the playing prompt",
+                pane))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    report_jack("  playing 4 tracks of 1/16 notes at tempo 200", measure(pid, seconds), 2.0);
+    pane.keys({"Space"});
+    if (!expect(status_shows(pane, "CONTINUE PLAY"), "the pause prompt", pane)) return false;
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the release, then the key flush
+    pane.keys({"Escape"});
+    if (!expect(status_shows(pane, "PLAY MODE...Press SpaceBar to Start!"),
+                "the main screen after playing", pane))
+        return false;
+    pane.keys({"Escape"});
+    if (!expect(pane.wait_for_text(8, 10, "Quit this program?"), "the quit prompt", pane))
+        return false;
+    pane.keys({"y"});
+    return expect(
+        pane.wait_until([](const PaneScreen& s) { return last_written_row(s) == END_MARKER; }),
+        "the end of the program", pane);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // sequencer_cpu_bench [SECONDS] [jack]: "jack" measures the JACK windows only.
     double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     if (seconds <= 0) seconds = 10.0;
-    std::printf("sequencer_cpu: the sequencer in an 80x25 tmux pane, MIDI off, %.0f s per window\n",
-                seconds);
-    if (!run(seconds))
+    const bool jackOnly = argc > 2 && std::string(argv[2]) == "jack";
+    std::printf("sequencer_cpu: the sequencer in an 80x25 tmux pane, %.0f s per window\n", seconds);
+    if (!jackOnly && !run(seconds))
         std::printf("sequencer_cpu: the run stopped early (see above); figures so far only\n");
+    if (!run_jack(seconds)) std::printf("sequencer_cpu: the JACK run stopped early (see above)\n");
     return 0;
 }

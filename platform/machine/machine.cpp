@@ -119,14 +119,15 @@ void Machine::pace() {
     }
 }
 
-void Machine::sleep_until_host(Nanos machineDeadline) {
+bool Machine::sleep_until_host(Nanos machineDeadline) {
     pollfd fds[2] = {{wakeup_.fd(), POLLIN, 0},
                      {frontend_ ? frontend_->input_fd() : -1, POLLIN, 0}};
     const Nanos wait = machineDeadline - wall_now();
-    if (wait <= 0) return;
+    if (wait <= 0) return false;
     timespec timeout{static_cast<time_t>(wait / NS_PER_S), static_cast<long>(wait % NS_PER_S)};
     const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
     if (ready > 0 && (fds[0].revents & POLLIN)) wakeup_.clear();
+    return ready > 0;
 }
 
 void Machine::sync() {
@@ -219,11 +220,18 @@ void Machine::idle_for_turns(Nanos turn) {
         idle_.skipped(turns * turn);
         return;
     }
+    // Real time: events up to PACE_AHEAD ahead of the wall clock are taken at once, as a
+    // running program takes them, so a loop waiting through many small device events (a card's
+    // clock) wakes the host about once per PACE_AHEAD rather than once per event. A later one
+    // is slept for. Host input ends the sleep at once.
     const Nanos wall = wall_now();
     if (now_ < wall) now_ = wall;
     if (until <= now_) return;
-    sleep_until_host(until);
-    now_ = std::max(now_, std::min(until, wall_now()));
+    if (until > wall + PACE_AHEAD && sleep_until_host(until)) {
+        now_ = std::max(now_, wall_now());
+    } else {
+        now_ = until;
+    }
     sync();
 }
 

@@ -147,7 +147,8 @@ private:
     }
     void deliver_interrupts();
     void pace();
-    void sleep_until_host(Nanos machineDeadline);
+    // Sleeps until the wall clock reaches `machineDeadline` or host input comes (true).
+    bool sleep_until_host(Nanos machineDeadline);
     [[nodiscard]] Nanos wall_now() const;
     [[nodiscard]] Nanos next_event() const;
     void install_bios_handlers();
