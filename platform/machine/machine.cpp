@@ -17,7 +17,6 @@ namespace vantor {
 
 namespace {
 
-
 Nanos local_time_of_day() {
     const std::time_t t = std::time(nullptr);
     std::tm local{};
@@ -138,6 +137,8 @@ void Machine::sync() {
         power_off("the time limit of the script has passed");
     }
     scheduler_.set_now(std::max(scheduler_.now(), now_));
+    // A device or script event coming due changes what a poll may find.
+    if (next_event() <= now_) idle_.activity();
     if (frontend_) frontend_->poll(now_);
     for (InputSource* source : inputs_) source->drain(now_);
     scheduler_.run_due(now_);

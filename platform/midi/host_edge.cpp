@@ -42,9 +42,11 @@ void BellMetronomeSink::metronome_click(bool, Nanos) {
 }
 
 HostInputFeed::HostInputFeed(Scheduler& scheduler, MidiByteSink& cardIn,
-                             std::function<Nanos(Nanos)> hostToMachine, std::function<void()> wake)
+                             std::function<Nanos(Nanos)> hostToMachine, std::function<void()> wake,
+                             Nanos inputDelay)
     : scheduler_(scheduler), cardIn_(cardIn), hostToMachine_(std::move(hostToMachine)),
-      wake_(std::move(wake)), nextByte_(scheduler, [this](Nanos due) { deliver_due(due); }) {}
+      wake_(std::move(wake)), inputDelay_(inputDelay),
+      nextByte_(scheduler, [this](Nanos due) { deliver_due(due); }) {}
 
 void HostInputFeed::host_bytes(const std::uint8_t* bytes, std::size_t size, Nanos arrived) {
     for (std::size_t i = 0; i < size; ++i) {
@@ -63,7 +65,8 @@ void HostInputFeed::refill() {
     while (onWire_.size() < QUEUE_SIZE) {
         const auto item = queue_.pop();
         if (!item) break;
-        const Nanos start = std::max(hostToMachine_(item->arrived), lastStart_ + MIDI_BYTE_TIME);
+        const Nanos start =
+            std::max(hostToMachine_(item->arrived) + inputDelay_, lastStart_ + MIDI_BYTE_TIME);
         lastStart_ = start;
         onWire_.emplace_back(item->byte, start);
     }

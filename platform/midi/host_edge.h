@@ -75,9 +75,12 @@ public:
     static constexpr std::size_t QUEUE_SIZE = 8192;
 
     // `hostToMachine` converts a CLOCK_MONOTONIC stamp; `wake` is called on the host thread
-    // after a batch was queued (the machine's Wakeup::notify).
+    // after a batch was queued (the machine's Wakeup::notify). Every byte reaches the card
+    // `inputDelay` after its arrival (mapped to machine time), the same for every byte.
     HostInputFeed(Scheduler& scheduler, MidiByteSink& cardIn,
-                  std::function<Nanos(Nanos)> hostToMachine, std::function<void()> wake);
+                  std::function<Nanos(Nanos)> hostToMachine, std::function<void()> wake,
+                  Nanos inputDelay = 0);
+    [[nodiscard]] Nanos input_delay() const { return inputDelay_; }
 
     // Host thread.
     void host_bytes(const std::uint8_t* bytes, std::size_t size, Nanos arrivedMonotonic) override;
@@ -96,6 +99,7 @@ private:
     MidiByteSink& cardIn_;
     std::function<Nanos(Nanos)> hostToMachine_;
     std::function<void()> wake_;
+    Nanos inputDelay_;
     SpscQueue<Stamped, QUEUE_SIZE> queue_;
     std::atomic<std::size_t> dropped_{0};
     std::deque<std::pair<std::uint8_t, Nanos>> onWire_;  // machine thread: bytes with wire times

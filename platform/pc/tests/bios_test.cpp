@@ -59,3 +59,19 @@ TEST(Cp437Test, LineAndBlockCharacters) {
     append_utf8(s, 0x2550);
     EXPECT_EQ(s, "\xE2\x95\x90");
 }
+
+TEST(TicksTest, NextTickIsWhereTheCountChanges) {
+    // Machine times around the start, inside an hour, and with the machine started at noon or
+    // a moment before midnight (where the count wraps).
+    const Nanos starts[] = {0, 12 * 3600 * NS_PER_S, 86399 * NS_PER_S + 990 * NS_PER_MS};
+    const Nanos times[] = {0, 1, 54'925'000, 54'925'493, NS_PER_S, 3600 * NS_PER_S + 123'457};
+    for (const Nanos start : starts) {
+        for (const Nanos t : times) {
+            const Nanos next = next_tick_at(t, start);
+            EXPECT_GT(next, t) << start << " " << t;
+            EXPECT_EQ(ticks_at(next - 1, start), ticks_at(t, start)) << start << " " << t;
+            EXPECT_NE(ticks_at(next, start), ticks_at(t, start)) << start << " " << t;
+            EXPECT_LE(next - t, 54'925'494) << start << " " << t;  // 65536 / 1193182 s
+        }
+    }
+}

@@ -1,0 +1,190 @@
+// Idle detection: a loop that only polls jumps (virtual time) or sleeps (real time) to the next
+// thing that could change its answer, and every call after the jump happens at the time it
+// would have anyway; a loop that counts its polls as a time-out keeps its length.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "api/pc.h"
+#include "machine/host_clock.h"
+#include "machine/machine.h"
+#include "pc/bios.h"
+
+using namespace vantor;
+
+namespace {
+
+struct VirtualMachine : ::testing::Test {
+    MachineConfig config;
+    std::unique_ptr<Machine> machine;
+    void SetUp() override { machine = std::make_unique<Machine>(config, ClockKind::virtual_); }
+    // The time of the first poll that ends at or after `at`, for a loop of polls `turn` apart
+    // that started (its first poll ended) at `first`.
+    static Nanos first_poll_at_or_after(Nanos first, Nanos turn, Nanos at) {
+        return first + (at - first + turn - 1) / turn * turn;
+    }
+};
+
+}  // namespace
+
+TEST_F(VirtualMachine, AKeyPollLoopSeesADeviceEventAtTheSamePollAsWithoutIdling) {
+    // Loops of one and of two calls a turn (a kit asks for the video mode before it draws).
+    for (const bool withVideoMode : {false, true}) {
+        SetUp();
+        bool fired = false;
+        Timer timer(machine->scheduler(), [&](Nanos) { fired = true; });
+        (void)bios_key_ready();
+        const Nanos first = machine->now();
+        const Nanos turn = withVideoMode ? 2 * BIOS_CALL_COST : BIOS_CALL_COST;
+        const Nanos due = first + 100 * NS_PER_MS + 7 * NS_PER_US;
+        timer.arm(due);
+        long polls = 0;
+        while (!fired) {
+            if (withVideoMode) (void)bios_video_mode();
+            (void)bios_key_ready();
+            ++polls;
+        }
+        EXPECT_EQ(machine->now(), first_poll_at_or_after(first, turn, due)) << withVideoMode;
+        EXPECT_LT(polls, 2 * IdleDetector::POLLS_BEFORE_IDLE) << withVideoMode;  // 6667 without
+    }
+}
+
+TEST_F(VirtualMachine, ATickSpinEndsAtTheFirstReadAfterTheTick) {
+    const std::uint32_t start = bios_ticks();
+    const Nanos first = machine->now();
+    const Nanos tick = next_tick_at(first, machine->bios().timeOfDayAtStart);
+    long reads = 0;
+    while (bios_ticks() == start) ++reads;
+    EXPECT_EQ(machine->now(), first_poll_at_or_after(first, BIOS_CALL_COST, tick));
+    EXPECT_LT(reads, 2 * IdleDetector::POLLS_BEFORE_IDLE);  // about 3660 without
+}
+
+TEST_F(VirtualMachine, CountedLoopsKeepTheirLength) {
+    // Nothing happens during any of them, so only their own calls count their time.
+    struct Case {
+        const char* what;
+        int turns;
+        bool keyPoll;
+        bool statusRead;
+        Nanos turn;
+    } cases[] = {
+        {"key polls as the diagnostics count them", 257, true, false, BIOS_CALL_COST},
+        {"key polls, as many as idle detection allows", IdleDetector::POLLS_BEFORE_IDLE, true,
+         false, BIOS_CALL_COST},
+        {"status reads as the drivers count them", 65535, false, true, PORT_ACCESS_COST},
+        {"a key poll and a status read a turn", 5000, true, true,
+         BIOS_CALL_COST + PORT_ACCESS_COST},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        (void)inp(0x331);  // something the loop did not do, as a loop's start
+        const Nanos start = machine->now();
+        for (int i = 0; i < c.turns; ++i) {
+            if (c.keyPoll) (void)bios_key_ready();
+            if (c.statusRead) (void)inp(0x331);
+        }
+        EXPECT_EQ(machine->now() - start, c.turns * c.turn) << c.what;
+    }
+}
+
+TEST_F(VirtualMachine, AnInterruptEndsTheIdleJumpAtItsPoll) {
+    // A device interrupts every 10 ms; the handler counts. A program polling the keyboard sees
+    // every interrupt, each at the poll it would have seen it at.
+    std::vector<Nanos> seen;
+    static std::vector<Nanos>* gSeen = nullptr;
+    static IrqLine* gLine = nullptr;
+    IrqLine line = machine->bus_irq_line(5);
+    gSeen = &seen;
+    gLine = &line;
+    machine->pics().master().set_imr(0);
+    dos_set_vector(0x0D, [] {
+        gSeen->push_back(Machine::current()->now());
+        gLine->lower();
+        outp(0x20, 0x20);
+    });
+    Timer timer(machine->scheduler(), [&](Nanos due) {
+        line.raise();
+        timer.arm(due + 10 * NS_PER_MS);
+    });
+    (void)bios_key_ready();
+    const Nanos first = machine->now();
+    timer.arm(first + 10 * NS_PER_MS);
+    while (seen.size() < 5) (void)bios_key_ready();
+    // The handler runs in the sync of the first poll at or after the request; its EOI costs
+    // a port access, after which the polls go on from there.
+    Nanos polling = first;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const Nanos due = first + static_cast<Nanos>(i + 1) * 10 * NS_PER_MS;
+        EXPECT_EQ(seen[i], first_poll_at_or_after(polling, BIOS_CALL_COST, due)) << i;
+        polling = seen[i] + PORT_ACCESS_COST;
+    }
+    gSeen = nullptr;
+    gLine = nullptr;
+}
+
+namespace {
+
+// A terminal of our own: a pipe whose bytes become keys, delivered at the machine's polls.
+class PipeFrontend final : public Frontend {
+public:
+    PipeFrontend() {
+        if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+    }
+    ~PipeFrontend() override {
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    void start(Machine& machine) override { machine_ = &machine; }
+    void stop() override {}
+    void poll(Nanos) override {
+        pollfd p{fds_[0], POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return;
+        char c = 0;
+        if (read(fds_[0], &c, 1) == 1) machine_->bios().keyboard.push(0x3900 | 0x20);
+    }
+    [[nodiscard]] Nanos next_due() const override { return NEVER; }
+    [[nodiscard]] int input_fd() const override { return fds_[0]; }
+    void refresh(bool) override {}
+    void press() const { [[maybe_unused]] ssize_t n = write(fds_[1], " ", 1); }
+
+private:
+    int fds_[2] = {-1, -1};
+    Machine* machine_ = nullptr;
+};
+
+}  // namespace
+
+TEST(RealTimeIdle, AKeyArrivingWhileTheMachineIdlesIsTakenAtOnce) {
+    MachineConfig config;
+    Machine machine(config, ClockKind::real);
+    auto frontend = std::make_unique<PipeFrontend>();
+    PipeFrontend* keys = frontend.get();
+    machine.set_frontend(std::move(frontend));
+    // Eight keys, each while the program has polled long enough to be idle (sleeping until the
+    // next timer tick, up to 55 ms away): how long after the key the program had it.
+    std::vector<double> delaysMs;
+    for (int k = 0; k < 8; ++k) {
+        Nanos pressed = 0;
+        std::thread typist([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            pressed = monotonic_now();
+            keys->press();
+        });
+        while (!bios_key_ready()) {}
+        const Nanos taken = monotonic_now();
+        typist.join();
+        (void)bios_key_read();
+        delaysMs.push_back(static_cast<double>(taken - pressed) / NS_PER_MS);
+    }
+    std::sort(delaysMs.begin(), delaysMs.end());
+    EXPECT_LT(delaysMs.front(), 1.0) << "quickest of eight";
+    // A machine that missed the wake-up would see a key only at its next tick, up to 55 ms later; a
+    // loaded host may be slow to run the woken thread, so only the quickest must be at once.
+    EXPECT_LT(delaysMs.back(), 25.0) << "slowest of eight";
+    machine.shutdown();
+}
