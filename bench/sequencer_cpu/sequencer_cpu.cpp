@@ -213,7 +213,7 @@ bool run_jack(double seconds) {
     const int pid = pane.program_pid();
     if (pid <= 0) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto report_jack = [&](const char* what, const Window& w, double goal) {
+    const auto reportJack = [&](const char* what, const Window& w, double goal) {
         const double periods = w.wallS * RATE / PERIOD_FRAMES;
         std::printf("%-44s %7.3f%% of a core  goal at most %.1f%%: %s\n", what, w.percent(), goal,
                     w.percent() <= goal ? "met" : "NOT MET");
@@ -223,7 +223,7 @@ bool run_jack(double seconds) {
             w.main_percent(), w.mainSleeps / w.wallS, w.percent() - w.main_percent(),
             (w.cpuMs - w.mainMs) * 1e3 / periods);
     };
-    report_jack("  idle at the main screen", measure(pid, seconds), 0.3);
+    reportJack("  idle at the main screen", measure(pid, seconds), 0.3);
     pane.keys({"F3"});
     if (!expect(pane.wait_for_text(5, 8, "DENSE.REC"), "the song-file list", pane)) return false;
     pane.keys({"Enter"});
@@ -235,7 +235,7 @@ bool run_jack(double seconds) {
                 pane))
         return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    report_jack("  playing 4 tracks of 1/16 notes at tempo 200", measure(pid, seconds), 2.0);
+    reportJack("  playing 4 tracks of 1/16 notes at tempo 200", measure(pid, seconds), 2.0);
     pane.keys({"Space"});
     if (!expect(status_shows(pane, "CONTINUE PLAY"), "the pause prompt", pane)) return false;
     std::this_thread::sleep_for(std::chrono::seconds(1));  // the release, then the key flush

@@ -39,7 +39,7 @@ constexpr int MAX_INTERRUPT_DEPTH = 32;
 
 Machine::Machine(const MachineConfig& config, ClockKind clock)
     : config_(config), clockKind_(clock), pics_(config.pic) {
-    current_ = this;
+    currentMachine = this;
     hostEpoch_ = monotonic_now();
     pics_.install(bus_);
     // The masks a BIOS leaves: timer, keyboard, cascade and floppy in use on the master; on
@@ -57,7 +57,7 @@ Machine::Machine(const MachineConfig& config, ClockKind clock)
 
 Machine::~Machine() {
     shutdown();
-    if (current_ == this) current_ = nullptr;
+    if (currentMachine == this) currentMachine = nullptr;
 }
 
 void Machine::install_bios_handlers() {

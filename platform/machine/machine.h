@@ -45,7 +45,7 @@ public:
 
     // The machine the program-facing calls reach. Set by the constructor, cleared by the
     // destructor; tests build and destroy their own.
-    static Machine* current() { return current_; }
+    static Machine* current() { return currentMachine; }
 
     [[nodiscard]] const MachineConfig& config() const { return config_; }
     [[nodiscard]] ClockKind clock_kind() const { return clockKind_; }
@@ -153,7 +153,7 @@ private:
     [[nodiscard]] Nanos next_event() const;
     void install_bios_handlers();
 
-    static inline Machine* current_ = nullptr;
+    static inline Machine* currentMachine = nullptr;
     MachineConfig config_;
     ClockKind clockKind_;
     Nanos now_ = 0;
