@@ -126,12 +126,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Nanos t = h.now();
     while (input.remaining_bytes() > 0) {
         switch (input.ConsumeIntegralInRange<int>(0, 7)) {
-        case 0: {  // a stall: the host reads nothing for up to 8 s while MIDI IN goes on
-            const Nanos until = t + input.ConsumeIntegralInRange<Nanos>(0, 8'000'000'000);
-            std::vector<std::uint8_t> burst(input.ConsumeIntegralInRange<std::size_t>(0, 4000),
-                                            input.ConsumeIntegral<std::uint8_t>() & 0x7F);
-            if (!burst.empty()) burst.front() = 0xF0;
-            if (burst.size() > 1) burst.back() = 0xF7;
+        case 0: {  // a stall: the host reads nothing for up to 12 s while MIDI IN goes on,
+                   // enough of it to fill the host queue
+            const Nanos until = t + input.ConsumeIntegralInRange<Nanos>(0, 12'000'000'000);
+            const int count = input.ConsumeIntegralInRange<int>(1, 8);
+            std::vector<std::uint8_t> burst;
+            for (int k = 0; k < count; ++k) {
+                const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, 4000);
+                const std::uint8_t fill = input.ConsumeIntegral<std::uint8_t>() & 0x7F;
+                burst.push_back(0xF0);
+                burst.insert(burst.end(), length, fill);
+                burst.push_back(0xF7);
+                // A note between them, with or without its status.
+                if (input.ConsumeBool()) burst.push_back(0x90);
+                burst.insert(burst.end(), {0x3C, static_cast<std::uint8_t>(fill | 1)});
+            }
             h.midi_in(t, burst);
             h.run_until(until);
             t = until;
@@ -150,7 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         h.run_until(std::max(t, h.now()));
         read_some();
     }
-    h.run_for(100'000'000);
+    // Let MIDI IN finish (exclusives after the data end would be the card's right: they reach
+    // the host in or out of a take).
+    h.run_until(std::max(t, h.now()) + 12'000'000'000);
     read_some();
     // Stop the take: its closing pair comes after the acknowledge.
     h.write_command(0x11);

@@ -1,6 +1,7 @@
 #include "mpu401/mpu401.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vantor {
 
@@ -31,6 +32,13 @@ void Mpu401::shutdown() {
     clockTimer_.cancel();
     uartTimer_.cancel();
     holdTimer_.cancel();
+    // Said once, at the end: a take or a monitor that lost input should not pass for whole.
+    if (droppedMessages_ > 0)
+        std::fprintf(stderr,
+                     "vantor: card at %Xh: %llu recorded MIDI messages, UART-mode bytes or timer "
+                     "ticks were dropped: the program did not read them in time\n",
+                     static_cast<unsigned>(config_.port),
+                     static_cast<unsigned long long>(droppedMessages_));
 }
 
 // ---- the ports ----

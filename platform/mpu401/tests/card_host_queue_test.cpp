@@ -96,6 +96,13 @@ TEST(CardHostQueue, PlaybackGoesOnAfterTheHostQueueFilledUp) {
     EXPECT_LT(kept, static_cast<std::size_t>(EXCLUSIVES)) << "the queue never filled";
     EXPECT_GE(kept, 16u);  // what fits in 16384 bytes, and what came after the host read again
     EXPECT_EQ(h.card().dropped_messages(), EXCLUSIVES - kept);
+    // The user hears of it once, when the machine shuts down.
+    ::testing::internal::CaptureStderr();
+    h.card().shutdown();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vantor: card at 330h: " + std::to_string(EXCLUSIVES - kept) +
+                  " recorded MIDI messages, UART-mode bytes or timer ticks were dropped: the "
+                  "program did not read them in time\n");
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(CardPlayChanges, DataWrittenBeforeTheAcknowledgeIsRead) {
     struct Case {
         std::uint8_t command;
         std::vector<std::uint8_t> data;
-        std::uint8_t request;  // what shows it, -1 none
+        std::uint8_t request;  // the request that shows it, 0 for none
         int answer;
         std::string midiOut;
     };
@@ -146,7 +146,9 @@ TEST(CardPlayChanges, DataWrittenBeforeTheAcknowledgeIsRead) {
         h.write_command(c.command);
         h.write_data(c.data);
         EXPECT_EQ(hex(h.read_all()), "FE") << int(c.command);
-        if (c.request != 0) EXPECT_EQ(h.request(c.request), c.answer) << int(c.command);
+        if (c.request != 0) {
+            EXPECT_EQ(h.request(c.request), c.answer) << int(c.command);
+        }
         h.run_for(ms(5));
         EXPECT_EQ(hex(h.midi_out().values()), c.midiOut) << int(c.command);
     }
