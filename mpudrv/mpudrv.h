@@ -17,7 +17,9 @@
 // interrupts disabled. It may call mpu_put.
 using mpu_callback = void (*)(std::uint16_t byte);
 
-// 2-7: the card answered and its IRQ was found and hooked (2 also for IRQ 9 on an AT);
+// 2-7: the card answered and its IRQ was found and hooked (2 also for IRQ 9 on an AT). The
+// line is the lowest one that was quiet before a reset, rose while the card's acknowledge
+// waited and dropped when it was read: a line another device holds or pulses is passed over;
 // 0: the card answered a reset but no IRQ was seen, nothing hooked; -1: no answer;
 // -2: already installed, nothing done. The port pair is stored first (except for -2), so
 // mpu_cmd and mpu_put reach that address whatever the result.
