@@ -7,7 +7,7 @@
 struct CardLink {
     void (*sendData)(std::uint8_t byte) = nullptr;      // waits until the card can take a byte
     std::uint8_t (*readData)() = nullptr;               // waits until the card has a byte
-    void (*writeAtCursor)(const char* text) = nullptr;  // "\a" rings the bell
+    void (*writeAtCursor)(const char* text) = nullptr;  // a notice; "\a" rings the bell
 };
 
 extern CardLink cardLink;

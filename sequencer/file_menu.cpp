@@ -8,6 +8,7 @@
 #include "kits/text_screen.h"
 #include "main_loop.h"
 #include "main_screen.h"
+#include "rescue.h"
 #include "menu_boxes.h"
 #include "menu_keys.h"
 #include "midi_export.h"
@@ -43,6 +44,7 @@ void new_song_command() {
             echo_answer("YES");
             new_song();
             apply_card_settings();
+            mark_song_kept();
         }
     }
     close_box(box);

@@ -8,6 +8,7 @@
 #include "options_menu.h"
 #include "play.h"
 #include "record.h"
+#include "rescue.h"
 #include "song.h"
 #include "track_menu.h"
 
@@ -45,6 +46,10 @@ enum : std::uint8_t {
     SCAN_PGDN = 81,
     SCAN_DEL = 83,
 };
+
+// Whole key words: Ctrl-C (scan code of C, control code 3) and Ctrl-Break (the BIOS's 0).
+constexpr std::uint16_t KEY_CTRL_C = 0x2E03;
+constexpr std::uint16_t KEY_CTRL_BREAK = 0x0000;
 
 constexpr int LAST_TRACK_ROW = FIRST_TRACK_ROW + TRACK_COUNT - 1;
 
@@ -198,10 +203,18 @@ void show_help() {
 
 void main_loop() {
     draw_main_screen();
+    announce_rescue_files();
     for (;;) {
+        // A held message is seen with the fields it speaks of (a saved file's new name).
+        draw_status_fields();
+        wait_out_held_status();
         show_play_hint();
         draw_status_fields();
         scr_goto(TABLE_CURSOR_COLUMNS[tableCursor.column], tableCursor.row);
-        if (!dispatch(scr_scan_code(scr_read_key()))) return;
+        const std::uint16_t key = scr_read_key();
+        // Ctrl-C and Ctrl-Break ask the quit question too, rather than losing the song.
+        const bool breakKey = key == KEY_CTRL_C || key == KEY_CTRL_BREAK;
+        const std::uint8_t scan = breakKey ? std::uint8_t{SCAN_ESC} : scr_scan_code(key);
+        if (!dispatch(scan)) return;
     }
 }

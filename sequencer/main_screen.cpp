@@ -2,13 +2,19 @@
 
 #include <cstdio>
 
+#include "api/console.h"
 #include "colours.h"
 #include "kits/text_screen.h"
+#include "play_track.h"
 #include "song.h"
 
 TableCursor tableCursor;
 
 namespace {
+
+constexpr unsigned STATUS_HOLD_MS = 2000;
+constexpr unsigned KEY_LOOK_MS = 20;  // how often a held message looks for a key
+bool statusHeld = false;
 
 constexpr int MENU_ROW = 1;
 constexpr int KEY_ROW = 25;
@@ -81,7 +87,8 @@ void draw_mode_field() { normal_text(52, 5, engine.recordMode ? "RECORD" : "PLAY
 
 void draw_measure_field() {
     char text[16];
-    const int measure = engine.recordMode ? song.measureNow[RECORD_SLOT] : song.measureNow[1];
+    // A take shows its own measure; playback the measure being heard, whichever tracks play.
+    const int measure = engine.recordMode ? song.measureNow[RECORD_SLOT] : heard_measure();
     std::snprintf(text, sizeof text, "%4d", measure);
     normal_text(32, 7, text);
 }
@@ -141,4 +148,13 @@ void show_status_at(int column, const char* text) { normal_text(column, STATUS_R
 
 void highlight_status(int column, int count) {
     scr_write_colours(column, STATUS_ROW, count, colours.highlight, colours.normalBg);
+}
+
+void hold_status_line() { statusHeld = true; }
+
+void wait_out_held_status() {
+    if (!statusHeld) return;
+    statusHeld = false;
+    for (unsigned waited = 0; waited < STATUS_HOLD_MS && !scr_key_waiting(); waited += KEY_LOOK_MS)
+        con_delay_ms(KEY_LOOK_MS);
 }

@@ -37,3 +37,8 @@ void show_status(const char* text);
 void show_status_at(int column, const char* text);
 // A word shown in the highlight colour without changing its characters.
 void highlight_status(int column, int count);
+// A message that the user must get to see (a file saved, a damaged track cut): the main loop
+// leaves it on the status line until the next key, or a couple of seconds.
+void hold_status_line();
+// Waits, when a message is held, until a key is waiting or the hold time is over.
+void wait_out_held_status();

@@ -4,6 +4,7 @@
 
 #include "api/dos.h"
 #include "file_store.h"
+#include "main_screen.h"
 #include "smf_image.h"
 #include "song.h"
 #include "song_file.h"
@@ -25,7 +26,9 @@ void export_midi_file() {
         show_write_error();
         return;
     }
+    take_stored_name(exportNameText, exportNameText);
     char message[SONG_FILE_NAME_SIZE + 32];
     std::snprintf(message, sizeof message, "Standard MIDI File %s saved!", exportNameText);
     show_status_message(message);
+    hold_status_line();
 }

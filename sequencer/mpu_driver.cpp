@@ -7,6 +7,7 @@
 #include "card_dispatch.h"
 #include "card_link.h"
 #include "kits/text_screen.h"
+#include "main_screen.h"
 #include "song.h"
 
 namespace {
@@ -52,7 +53,17 @@ void mask_line() { outp(PIC_MASK_PORT, inp(PIC_MASK_PORT) | card.irqMaskBit); }
 
 void unmask_line() { outp(PIC_MASK_PORT, inp(PIC_MASK_PORT) & card.unmaskValue); }
 
-void write_notice(const char* text) { scr_write_at_cursor(text); }
+// Notices about bytes that fit no rule go on the status line, one at a time, and leave with
+// it: written at the cursor they would stay over the track table, and a damaged stream would
+// fill the screen with them.
+void write_notice(const char* text) {
+    if (text[0] == '\a' && text[1] == '\0') {
+        scr_bell();
+        return;
+    }
+    clear_status_line();
+    show_status(text);
+}
 
 }  // namespace
 

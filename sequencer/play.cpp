@@ -4,6 +4,7 @@
 #include "kits/text_screen.h"
 #include "main_screen.h"
 #include "mpu_driver.h"
+#include "play_track.h"
 #include "song.h"
 
 namespace {
@@ -41,9 +42,10 @@ void pause_play() {
     }
     scr_flush_keys();
     if (scr_scan_code(scr_read_key()) == SCAN_SPACE) {
-        // No counter clear before it: the card goes on from where it stopped.
-        send_command(CMD_CONTINUE_PLAY);
+        // No counter clear before it: the card goes on from where it stopped. The metronome
+        // first, so that the first beat after the pause has its click.
         if (song.metronomePlay) send_command(CMD_METRONOME_ON);
+        send_command(CMD_CONTINUE_PLAY);
         show_playing();
         return;
     }
@@ -59,6 +61,7 @@ void play_song() {
         song.streamPos[t] = 1;
         song.measureNow[t] = 1;
     }
+    play_position_reset();
     engine.playEnded = 0;
     clear_status_line();
     if (song.midiSync) {
@@ -73,8 +76,9 @@ void play_song() {
         send_command(CMD_REAL_TIME_AFFECTION_ON);
     } else {
         send_command(CMD_CLEAR_PLAY_COUNTERS);
-        send_command(CMD_START_PLAY);
+        // The metronome first: started after the card, the song's first beat has no click.
         if (song.metronomePlay) send_command(CMD_METRONOME_ON);
+        send_command(CMD_START_PLAY);
     }
     scr_flush_keys();
     while (!engine.playEnded) {
@@ -90,4 +94,5 @@ void play_song() {
         if (song.metronomePlay) send_command(CMD_METRONOME_OFF);
     }
     song.measureNow[1] = 1;
+    play_position_reset();
 }

@@ -19,6 +19,20 @@ std::uint8_t offset_velocity(int velocity, int velocityBy) {
 
 namespace {
 
+int barsPassed[SLOT_COUNT] = {};
+bool barPending[SLOT_COUNT] = {};
+int heardMeasure = 1;
+
+// The card asks for the item after a measure end: that bar line is being heard now.
+void pass_bar_line(int t, const std::uint8_t* stream, int p) {
+    barPending[t] = false;
+    const bool dataEnd = p >= 1 && p < STREAM_SIZE && stream[p - 1] <= MAX_TIMING_BYTE &&
+                         stream[p] == MARK_DATA_END;
+    if (dataEnd) return;
+    ++barsPassed[t];
+    if (barsPassed[t] + 1 > heardMeasure) heardMeasure = barsPassed[t] + 1;
+}
+
 std::uint8_t channel_status(int t, std::uint8_t status) {
     if (!song.channelizeOn[t]) return status;
     return static_cast<std::uint8_t>((status & 0xF0) | (song.channel[t] & 0x0F));
@@ -36,9 +50,20 @@ void next_measure(int t) {
 
 }  // namespace
 
+void play_position_reset() {
+    for (int t = 0; t < SLOT_COUNT; ++t) {
+        barsPassed[t] = 0;
+        barPending[t] = false;
+    }
+    heardMeasure = 1;
+}
+
+int heard_measure() { return heardMeasure; }
+
 void play_track(int t) {
     const std::uint8_t* stream = song.trackStream[t];
     int p = song.streamPos[t];
+    if (barPending[t]) pass_bar_line(t, stream, p);
     auto at = [&](int i) { return i >= 1 && i <= STREAM_SIZE ? stream[i - 1] : MARK_DATA_END; };
 
     const std::uint8_t first = at(p);
@@ -80,6 +105,7 @@ void play_track(int t) {
         cardLink.sendData(engine.recordMode ? MARK_OVERFLOW : MARK_MEASURE_END);
         song.streamPos[t] = static_cast<std::uint16_t>(p + 1);
         next_measure(t);
+        barPending[t] = true;
         return;
     }
     if (n == MARK_OVERFLOW) {

@@ -7,7 +7,9 @@
 #include "main_screen.h"
 #include "mpu_driver.h"
 #include "recorder.h"
+#include "rescue.h"
 #include "song.h"
+#include "song_file.h"
 
 namespace {
 
@@ -16,11 +18,13 @@ constexpr std::uint8_t SCAN_SPACE = 57;
 constexpr std::uint8_t SCAN_R = 19;
 constexpr std::uint8_t SCAN_Y = 21;
 constexpr int STOP_WAIT_MS = 65000;  // a take stops anyway when no measure end comes
+constexpr int SYNC_DATA_END_WAIT_MS = 200;
 
 void count_down() {
     engine.clockCountdown = count_down_messages(song.beatsPerMeasure, song.beatUnit);
     clear_status_line();
     show_status(" One Measure Count Down... ");
+    recorder_counting_down(true);
     send_command(CMD_STOP_MODE_TIMING);
     send_command(CMD_CLOCK_TO_HOST_ON);
     const std::int16_t first = engine.clockCountdown;
@@ -29,6 +33,8 @@ void count_down() {
     send_command(CMD_STOP_MODE_DATA_ON);
     while (engine.clockCountdown > 0) card_wait_step();
     send_command(CMD_START_RECORD_PLAY);
+    // From the start's acknowledge on, the card's timing bytes count the take's own clocks.
+    recorder_counting_down(false);
     send_command(CMD_CLOCK_TO_HOST_OFF);
     send_command(CMD_STOP_MODE_DATA_OFF);
     clear_status_line();
@@ -65,6 +71,30 @@ void stop_take() {
         con_delay_ms(1);
     }
     stop_recording();
+}
+
+// The record buffer becomes the new take's: the kept take goes only now.
+void begin_take() {
+    song.streamPos[RECORD_SLOT] = 1;
+    song.measureNow[RECORD_SLOT] = 1;
+    song.hasData[RECORD_SLOT] = 0;
+    recorder_start_take();
+}
+
+// After the stop in MIDI sync: the card sends the take's data end right after the stop when
+// the take had started. Waits briefly for it; a take that got bytes but no data end is closed
+// here, so that it stays well formed. False when nothing at all was recorded.
+bool sync_take_closed() {
+    for (int n = 0; n < SYNC_DATA_END_WAIT_MS && !recorder_take_closed(); ++n) con_delay_ms(1);
+    if (recorder_take_closed()) return true;
+    if (song.streamPos[RECORD_SLOT] <= 1) return false;
+    std::uint8_t* buffer = song.trackStream[RECORD_SLOT];
+    int at = song.streamPos[RECORD_SLOT];
+    if (at > STREAM_SIZE - 1) at = STREAM_SIZE - 1;
+    buffer[at - 1] = 0x00;
+    buffer[at] = MARK_DATA_END;
+    song.streamPos[RECORD_SLOT] = static_cast<std::uint16_t>(at + 1);
+    return true;
 }
 
 enum class SaveResult {
@@ -133,10 +163,10 @@ void record_take() {
         send_command(CMD_CLEAR_PLAY_COUNTERS);
 
         engine.recordEnded = 0;
-        song.streamPos[RECORD_SLOT] = 1;
-        song.measureNow[RECORD_SLOT] = 1;
-        song.hasData[RECORD_SLOT] = 0;
-        recorder_start_take();
+        // A take kept in the record buffer stays there until a new take starts: Esc here
+        // leaves it as it was.
+        const std::uint16_t keptPos = song.streamPos[RECORD_SLOT];
+        const std::int16_t keptMeasure = song.measureNow[RECORD_SLOT];
         draw_mode_field();
         clear_status_line();
         show_status("RECORD READY...Press SpaceBar to Start! ");
@@ -157,6 +187,7 @@ void record_take() {
                 if (started) {
                     stop_take();
                 } else {
+                    begin_take();
                     if (song.midiSync)
                         sync_record_start();
                     else
@@ -164,6 +195,8 @@ void record_take() {
                     started = true;
                 }
             } else if (scan == SCAN_ESC && !started) {
+                song.streamPos[RECORD_SLOT] = keptPos;
+                song.measureNow[RECORD_SLOT] = keptMeasure;
                 engine.recordMode = 0;
                 return;
             }
@@ -171,8 +204,18 @@ void record_take() {
         if (song.midiSync) {
             send_command(CMD_STOP_RECORD_PLAY);
             send_command(CMD_REAL_TIME_AFFECTION_OFF);
+            if (!sync_take_closed()) {
+                // The outside device never sent MIDI Start: nothing was recorded, and no
+                // track may get a take without its data end.
+                engine.recordMode = 0;
+                draw_mode_field();
+                show_status_message(" Nothing recorded: no MIDI Start came. ");
+                hold_status_line();
+                return;
+            }
         }
         song.hasData[RECORD_SLOT] = 1;
+        note_new_take();
         draw_measure_field();
         if (save_take() == SaveResult::retake) continue;
         engine.recordMode = 0;

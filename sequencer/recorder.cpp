@@ -8,6 +8,8 @@ namespace {
 // Set when a measure ran into the buffer's end: the take has been closed with its data end
 // already, and what the card still sends for it is read and dropped.
 bool takeCut = false;
+bool takeClosed = false;
+bool countingDown = false;
 
 std::uint8_t* record_buffer() { return song.trackStream[RECORD_SLOT]; }
 
@@ -31,6 +33,7 @@ void cut_take() {
     record_buffer()[song.streamPos[RECORD_SLOT]] = MARK_DATA_END;
     ++song.streamPos[RECORD_SLOT];  // now the index of the 0xFC, as after a card's data end
     takeCut = true;
+    takeClosed = true;
     if (!engine.recordFull) ring_bell();
     engine.recordFull = 1;
 }
@@ -47,16 +50,25 @@ void store_item(const std::uint8_t* bytes, int length) {
 
 }  // namespace
 
-void recorder_start_take() { takeCut = false; }
+void recorder_start_take() {
+    takeCut = false;
+    takeClosed = false;
+}
+
+void recorder_counting_down(bool on) { countingDown = on; }
+
+bool recorder_take_closed() { return takeClosed; }
 
 bool recorder_take_cut() { return takeCut; }
 
 void record_overflow() {
+    if (countingDown) return;  // the count-down's time is not the take's
     const std::uint8_t item[1] = {MARK_OVERFLOW};
     store_item(item, 1);
 }
 
 void record_timed_item(std::uint8_t timingByte) {
+    if (countingDown) timingByte = 0;
     std::uint8_t item[4] = {timingByte, 0, 0, 0};
     const std::uint8_t next = cardLink.readData();
 
@@ -88,7 +100,9 @@ void record_timed_item(std::uint8_t timingByte) {
     }
     if (next == MARK_MEASURE_END) {
         if (takeCut) return;
-        if (song.streamPos[RECORD_SLOT] > RECORD_FULL_MARK) {
+        // The test is made with the write index past the mark's timing byte, as the card's
+        // bytes are stored one by one.
+        if (song.streamPos[RECORD_SLOT] + 1 > RECORD_FULL_MARK) {
             engine.recordFull = 1;
             ring_bell();
         }
@@ -104,6 +118,7 @@ void record_timed_item(std::uint8_t timingByte) {
             // The data end always fits: every item before it left room for these two bytes.
             store(timingByte);
             record_buffer()[song.streamPos[RECORD_SLOT] - 1] = MARK_DATA_END;
+            takeClosed = true;
         }
         engine.recordEnded = 1;
         return;

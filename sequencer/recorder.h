@@ -3,8 +3,14 @@
 #pragma once
 #include <cstdint>
 
-// A new take starts: forgets that an earlier take was cut at the buffer's end.
+// A new take starts: forgets that an earlier take was cut at the buffer's end or closed.
 void recorder_start_take();
+// While the count-down runs, what the card passes on belongs at the take's first clock: it is
+// stored in order with no time before it, so that measure 1 starts on the downbeat after the
+// count-down.
+void recorder_counting_down(bool on);
+// The take holds its data end (the card's, or the one a cut take was closed with).
+bool recorder_take_closed();
 // B = 0x00-0xEF: a timing byte; reads the rest of the item from the card and stores it.
 void record_timed_item(std::uint8_t timingByte);
 // A lone 0xF8 from the card: 240 clocks with no event.

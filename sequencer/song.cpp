@@ -72,3 +72,40 @@ int stream_item_length(const std::uint8_t* stream, int i) {
     if (n == MARK_MEASURE_END || n == MARK_OVERFLOW) return 2;
     return 0;
 }
+
+StreamWalk close_stream(std::uint8_t* stream, int length) {
+    if (length > STREAM_SIZE) length = STREAM_SIZE;
+    StreamWalk walk;
+    int i = 1;
+    int lastStart = 1;  // where the last whole item starts
+    bool lastWasMark = false;
+    for (;;) {
+        if (i + 1 <= length && stream[i - 1] <= MAX_TIMING_BYTE && stream[i] == MARK_DATA_END) {
+            // A data end before the stored length: the bytes after it were never the
+            // stream's, and the stream ends where its own data end says.
+            walk.whole = i + 1 == length;
+            walk.length = i + 1;
+            return walk;
+        }
+        const int item = stream_item_length(stream, i);
+        if (item == 0 || i + item - 1 > length) break;
+        bool dataGood = true;
+        for (int d = 2; d < item; ++d) dataGood = dataGood && stream[i - 1 + d] < 0x80;
+        if (!dataGood) break;
+        lastStart = i;
+        lastWasMark = item == 2 && stream[i] == MARK_MEASURE_END;
+        if (lastWasMark) ++walk.measures;
+        i += item;
+    }
+    walk.whole = false;
+    int end = i - 1;  // the last whole item ends here
+    if (end + 2 > STREAM_SIZE) {
+        // No room for the closing pair: the last item goes too.
+        end = lastStart - 1;
+        if (lastWasMark) --walk.measures;
+    }
+    stream[end] = 0x00;
+    stream[end + 1] = MARK_DATA_END;
+    walk.length = end + 2;
+    return walk;
+}

@@ -105,3 +105,15 @@ bool any_track_has_data();
 int stream_item_length(const std::uint8_t* stream, int i);
 // Data bytes that follow a channel status byte: 1 for 0xC0-0xDF, 2 otherwise.
 int channel_data_count(std::uint8_t status);
+
+// What walking the first `length` bytes of a stream found.
+struct StreamWalk {
+    int length = 2;     // through the data end: `length` when whole, the closed length when cut
+    int measures = 0;   // measure-end items kept
+    bool whole = true;  // the walk met the data end exactly at index `length`
+};
+// Walks items from index 1 through at most `length` bytes (at most STREAM_SIZE). A stream
+// that does not reach its data end at index `length` (a byte that starts no item, a data byte
+// of 0x80 or above, an item running past the end, a data end too early) is cut after its last
+// whole item and closed with 0x00 0xFC there, inside the buffer.
+StreamWalk close_stream(std::uint8_t* stream, int length);

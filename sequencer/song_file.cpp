@@ -13,6 +13,7 @@
 #include "menu_boxes.h"
 #include "menu_keys.h"
 #include "mpu_driver.h"
+#include "rescue.h"
 #include "song_image.h"
 
 namespace {
@@ -43,6 +44,26 @@ void show_read_error() {
     show_status_message("Disk Read Error - Data Not Loaded...");
     scr_bell();
     con_delay_ms(ERROR_PAUSE_MS);
+}
+
+// One message for every track a load had to cut.
+void show_cut_tracks(int cut) {
+    char tracks[16] = {};
+    int count = 0;
+    for (int t = 1; t <= TRACK_COUNT; ++t) {
+        if ((cut & (1 << (t - 1))) == 0) continue;
+        const std::size_t at = std::strlen(tracks);
+        std::snprintf(tracks + at, sizeof tracks - at, "%s%d", count > 0 ? ", " : "", t);
+        ++count;
+    }
+    char message[80];
+    std::snprintf(message, sizeof message,
+                  count == 1 ? "Track %s was damaged: cut after its last whole event"
+                             : "Tracks %s were damaged: cut after their last whole events",
+                  tracks);
+    show_status_message(message);
+    scr_bell();
+    hold_status_line();
 }
 
 }  // namespace
@@ -111,6 +132,16 @@ void show_write_error() {
     con_delay_ms(ERROR_PAUSE_MS);
 }
 
+void take_stored_name(char* name, const char* path) {
+    DosFind find;
+    if (dos_find_first(path, DOS_ATTR_NORMAL, &find) != DOS_OK) return;
+    dos_find_close(&find);
+    std::size_t folder = 0;
+    for (std::size_t i = 0; name[i] != '\0'; ++i)
+        if (name[i] == '\\' || name[i] == '/' || name[i] == ':') folder = i + 1;
+    std::snprintf(name + folder, SONG_FILE_NAME_SIZE + 1 - folder, "%s", find.name);
+}
+
 void save_song_file() {
     if (!prompt_file_name(song.songFileName, "e.g.  SONG1.REC")) return;
     const int total = build_song_image(song, fileBuffer);
@@ -121,9 +152,12 @@ void save_song_file() {
         show_write_error();
         return;
     }
+    take_stored_name(song.songFileName, path);
+    mark_song_kept();
     char message[SONG_FILE_NAME_SIZE + 16];
     std::snprintf(message, sizeof message, "File %s saved!", song.songFileName);
     show_status_message(message);
+    hold_status_line();
 }
 
 void load_song_file(const char* name) {
@@ -137,7 +171,17 @@ void load_song_file(const char* name) {
         show_read_error();
         return;
     }
-    take_song_image(fileBuffer, song);
+    const int cut = take_song_image(fileBuffer, song);
+    // The record buffer is the empty stream the load left, whatever the file's flag says:
+    // its positions point at that stream, not at an earlier take's bytes.
+    song.streamPos[RECORD_SLOT] = 2;
+    song.measureNow[RECORD_SLOT] = 1;
+    for (int t = 1; t <= TRACK_COUNT; ++t) {
+        song.streamPos[t] = 1;
+        song.measureNow[t] = 1;
+    }
     apply_card_settings();
     std::snprintf(song.songFileName, sizeof song.songFileName, "%s", name);
+    mark_song_kept();
+    if (cut != 0) show_cut_tracks(cut);
 }

@@ -31,6 +31,9 @@ bool prompt_file_name(char* name, const char* example);
 bool ask_overwrite();
 // The write error: message, bell, two seconds.
 void show_write_error();
+// After a save: `name` (a path, or a bare name) becomes the name DOS stored the file `path`
+// under (DOS cuts a long name to 8.3 without a word), keeping the folder part of `name`.
+void take_stored_name(char* name, const char* path);
 
 void save_song_file();
 // Loads songPath + name. The song changes only when the whole file was read and passed its

@@ -42,13 +42,21 @@ enum SongImageCheck : int {
     SONG_IMAGE_STREAM_TOO_LONG,  // a track's streamLength above STREAM_SIZE
     SONG_IMAGE_STREAMS_CUT,      // the streams run past the bytes read
     SONG_IMAGE_TOO_LONG,         // more bytes than the file buffer holds
+    SONG_IMAGE_BAD_SETTING,      // tempo, beats or beat unit the program cannot set
+    SONG_IMAGE_BAD_TRACK_FIELD,  // a per-slot flag, channel, offset, length or count out of range
 };
 
 // Checks `size` bytes read from a file. Nothing else of a file is trusted: whatever passes is
-// safe to take, and every file build_song_image writes passes.
+// safe to take, and every file build_song_image writes passes. Every setting and per-slot
+// field must be one the program itself can set (tempo 8-240, 1-16 beats of 2, 4 or 8, flags
+// 0 or 1, channel none or 0-15 and none when channelizing is off... ), and a whole stream must
+// hold as many measure ends as its count says. A damaged stream passes: taking it cuts it.
 SongImageCheck check_song_image(const std::uint8_t* image, int size);
 
-// Takes a checked image into `into`: every slot first becomes the empty stream 0x00 0xFC, then
-// the settings, the per-slot fields and the streams of tracks 1-4 are copied. streamPos,
-// measureNow, the metronome flags and songFileName are left alone.
-void take_song_image(const std::uint8_t* image, Song& into);
+// Takes a checked image into `into`: every slot first becomes the empty stream 0x00 0xFC with
+// the rest of its buffer zero, then the settings, the per-slot fields and the streams of
+// tracks 1-4 are copied. A stream that does not end in its data end at its stored length is
+// cut after its last whole item and closed (close_stream), its length and measure count taken
+// from what is kept. Returns the tracks cut, bit t - 1 for track t. streamPos, measureNow,
+// the metronome flags and songFileName are left alone.
+int take_song_image(const std::uint8_t* image, Song& into);

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "machine/bios_handlers.h"
 #include "machine/machine.h"
+#include "machine/signal_end.h"
 #include "screen/curses_screen.h"
 #include "screen/key_decoder.h"
 #include "screen/terminal_guard.h"
@@ -34,7 +36,14 @@ constexpr Nanos INPUT_CHECK_INTERVAL = 5 * NS_PER_MS;
 volatile std::sig_atomic_t pendingSignal = 0;
 volatile std::sig_atomic_t resizePending = 0;
 volatile std::sig_atomic_t shellRunning = 0;
+// The program has its own Ctrl-Break handler (INT 23h or INT 1Bh): as under DOS, Ctrl-C then
+// reaches it as a key instead of ending it. Kept by the machine thread for the handler.
+volatile std::sig_atomic_t breakAsKey = 0;
+volatile std::sig_atomic_t breakPending = 0;
 Wakeup* signalWakeup = nullptr;
+
+// The Ctrl-C key word: scan code of C, control code 3.
+constexpr std::uint16_t CTRL_C_KEY = 0x2E03;
 
 void on_signal(int sig) {
     if (sig == SIGWINCH) {
@@ -42,6 +51,11 @@ void on_signal(int sig) {
     } else {
         // While the DOS shell has the terminal, Ctrl-C is the shell's business.
         if (sig == SIGINT && shellRunning) return;
+        if (sig == SIGINT && breakAsKey && !breakPending) {
+            breakPending = 1;
+            if (signalWakeup != nullptr) signalWakeup->notify();
+            return;
+        }
         // A reader that went away (`midimon | head`) fails every write until the machine
         // comes round to ending; only the first one counts.
         if (sig == SIGPIPE && pendingSignal == SIGPIPE) return;
@@ -95,6 +109,7 @@ public:
     void poll(Nanos now) override {
         if (stopped_ || ending_) return;
         if (pendingSignal != 0) end_on_signal();
+        breakAsKey = machine_->vector(0x23) != &bios_iret || machine_->vector(0x1B) != &bios_iret;
         if (resizePending) {
             resizePending = 0;
             screen_.resized();
@@ -103,6 +118,10 @@ public:
         if (checkInput_ || now >= nextInputCheck_) read_input(now);
         decoder_.expire(now);
         auto& keyboard = machine_->bios().keyboard;
+        if (breakPending && !keyboard.full()) {
+            keyboard.push(CTRL_C_KEY);
+            breakPending = 0;
+        }
         while (decoder_.has_key() && !keyboard.full()) {
             keyboard.push(decoder_.front());
             decoder_.pop();
@@ -220,14 +239,16 @@ private:
     }
 
     // SIGINT, SIGTERM or SIGHUP: the user (or the system) ends the program as Ctrl-Break ends
-    // a DOS program: no exit chain of its own, but the machine's parts shut down and the
-    // terminal comes back, and the status says which signal it was. SIGPIPE (the reader of
+    // a DOS program: no exit chain of its own, but the program's signal-end routine (its
+    // rescue of unsaved work) runs, the machine's parts shut down and the terminal comes
+    // back, and the status says which signal it was. SIGPIPE (the reader of
     // standard output has gone) ends it the same way rather than killing it with the
     // terminal still in single-key mode.
     [[noreturn]] void end_on_signal() {
         ending_ = true;
         const int sig = pendingSignal;
         stop();
+        run_signal_end_routine(sig);
         machine_->shutdown();
         std::fflush(stdout);
         std::fflush(stderr);

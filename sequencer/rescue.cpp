@@ -1,0 +1,104 @@
+#include "rescue.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "api/dos.h"
+#include "api/program.h"
+#include "file_store.h"
+#include "main_screen.h"
+#include "song.h"
+#include "song_file.h"
+#include "song_image.h"
+
+namespace {
+
+constexpr int FULL_NAME_SIZE = SONG_PATH_SIZE + SONG_FILE_NAME_SIZE + 1;
+
+// The song file image as last kept, and whether a take came since.
+std::uint8_t keptImage[FILE_BUFFER_SIZE];
+int keptLength = -1;
+bool takeSinceKept = false;
+
+// Kept off the stack: the rescue runs while the program is being ended.
+std::uint8_t imageNow[FILE_BUFFER_SIZE];
+Song rescued;
+
+// The record buffer's take, when it is a whole stream, goes into the first empty track of the
+// rescued copy, as Copy 0 would put it: the song file has no room of its own for it.
+void keep_take_in(Song& copy) {
+    if (!takeSinceKept || !song.hasData[RECORD_SLOT]) return;
+    const int end = song.streamPos[RECORD_SLOT];
+    if (end < 2 || end > STREAM_SIZE ||
+        song.trackStream[RECORD_SLOT][end - 1] != MARK_DATA_END)
+        return;
+    for (int t = 1; t <= TRACK_COUNT; ++t) {
+        if (copy.hasData[t] || copy.streamLength[t] > 2) continue;
+        std::memcpy(copy.trackStream[t], song.trackStream[RECORD_SLOT], STREAM_SIZE);
+        std::strcpy(copy.trackName[t], "Recorder Track");
+        copy.playOn[t] = 1;
+        copy.loopOn[t] = 0;
+        copy.measureCount[t] = static_cast<std::uint16_t>(song.measureNow[RECORD_SLOT] - 1);
+        copy.streamLength[t] = static_cast<std::uint16_t>(end);
+        copy.hasData[t] = 1;
+        return;
+    }
+}
+
+void rescue_on_signal(int signal) {
+    if (!write_rescue_file()) return;
+    char name[FULL_NAME_SIZE];
+    rescue_file_name(name, sizeof name);
+    std::fprintf(stderr, "sequencer: ended by signal %d; the unsaved song was written to %s\n",
+                 signal, name);
+}
+
+}  // namespace
+
+void mark_song_kept() {
+    keptLength = build_song_image(song, keptImage);
+    takeSinceKept = false;
+}
+
+void note_new_take() { takeSinceKept = true; }
+
+bool song_changed() {
+    if (takeSinceKept) return true;
+    const int length = build_song_image(song, imageNow);
+    return length != keptLength ||
+           std::memcmp(imageNow, keptImage, static_cast<std::size_t>(length)) != 0;
+}
+
+void install_rescue() { dos_set_signal_end(rescue_on_signal); }
+
+void rescue_file_name(char* out, int size) {
+    char base[SONG_FILE_NAME_SIZE + 1];
+    std::snprintf(base, sizeof base, "%s", song.songFileName);
+    if (char* dot = std::strchr(base, '.')) *dot = '\0';
+    std::snprintf(out, static_cast<std::size_t>(size), "%s%s%s", song_path(), base,
+                  RESCUE_EXTENSION);
+}
+
+bool write_rescue_file() {
+    if (!song_changed()) return false;
+    rescued = song;
+    keep_take_in(rescued);
+    const int length = build_song_image(rescued, imageNow);
+    char name[FULL_NAME_SIZE];
+    rescue_file_name(name, sizeof name);
+    return write_whole_file(name, imageNow, static_cast<unsigned>(record_bytes(length))) ==
+           DOS_OK;
+}
+
+void announce_rescue_files() {
+    char pattern[FULL_NAME_SIZE];
+    std::snprintf(pattern, sizeof pattern, "%s*%s", song_path(), RESCUE_EXTENSION);
+    DosFind find;
+    if (dos_find_first(pattern, DOS_ATTR_NORMAL, &find) != DOS_OK) return;
+    dos_find_close(&find);
+    char message[80];
+    std::snprintf(message, sizeof message, "Rescue file %s is here: rename it to .REC to open it",
+                  find.name);
+    show_status_message(message);
+    hold_status_line();
+}
