@@ -57,8 +57,6 @@ int dos_main(int, char*[]) {
     set_card_access();
     install_handler();
     dos_atexit(end_routine);
-    hook_break();
-    install_rescue();
 
     choose_colours(scr_monochrome());
     set_normal_colours();
@@ -67,6 +65,8 @@ int dos_main(int, char*[]) {
 
     new_song();
     apply_card_settings();
+    hook_break();
+    install_rescue();
     mark_song_kept();
 
     main_loop();

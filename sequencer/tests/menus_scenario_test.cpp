@@ -148,17 +148,30 @@ TEST(TracksMenu, CopyRefusals) {
     expect_text(self, 72, 15, "   --");
 }
 
-TEST(TracksMenu, CopyOfRecIsRefusedAfterRecordReadyWasLeftWithEsc) {
-    std::string script =
+// A take kept in the record buffer (Esc at the save prompt) survives a record-ready left with
+// Esc: only a take that actually records replaces it. A program that never recorded still
+// refuses Copy 0 after R and Esc.
+TEST(TracksMenu, AKeptTakeSurvivesRecordReadyLeftWithEsc) {
+    const std::string take =
         "at 100 key R\nat 200 key Space\nat 4000 midi 90 3C 40\nat 4500 midi 80 3C 00\n"
         "at 5000 key Space\nat 9500 key Esc\n";
-    Steps s;
-    s.at = 10000;
-    s.key("R").key("Esc").key("T").key("C").key("0").screen();
-    const auto run = run_scenario("sequencer", script + s.script());
-    const Screen refused(run, 1);
-    ASSERT_TRUE(refused.complete());
-    expect_text(refused, 32, 4, "Delete  ");  // the Copy box closed at once
+    for (const bool recorded : {true, false}) {
+        Steps s;
+        s.at = 10000;
+        s.key("R").key("Esc").key("T").key("C").key("0").screen();
+        s.key("2").key("Y").key("Esc").screen();
+        const auto run = run_scenario("sequencer", (recorded ? take : "") + s.script());
+        const Screen copy(run, 1);
+        ASSERT_TRUE(copy.complete());
+        if (!recorded) {
+            expect_text(copy, 32, 4, "Delete  ");  // the Copy box closed at once
+            continue;
+        }
+        expect_text(copy, 35, 5, "COPY Track (0 - 4)? REC");
+        const Screen copied(run, 2);
+        expect_text(copied, 8, 14, "Recorder Track");
+        expect_text(copied, 65, 14, "   1      12");  // the take's measure and bytes
+    }
 }
 
 TEST(TracksMenu, DeleteAndZapWithTheirConfirmations) {

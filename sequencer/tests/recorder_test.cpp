@@ -81,25 +81,27 @@ TEST(Recorder, DataEndClosesTheTakeWithoutAdvancing) {
     EXPECT_EQ(song.streamLength[1], 10);
 }
 
-TEST(Recorder, FullMarkIsTestedOnlyAboveIndex7200) {
+// The test is made with the write index past the mark's timing byte: a timing byte stored at
+// index 7200 leaves the write index at 7201, which is above the mark.
+TEST(Recorder, FullMarkIsTestedOnTheWriteIndexAfterTheTimingByte) {
     struct Case {
-        int writeIndex;
+        int timingIndex;
         bool full;
     };
     for (const Case c :
-         {Case{7199, false}, Case{7200, false}, Case{7201, true}, Case{8000, true}}) {
+         {Case{7198, false}, Case{7199, false}, Case{7200, true}, Case{8000, true}}) {
         FakeCardLink card;
-        song.streamPos[0] = static_cast<std::uint16_t>(c.writeIndex);
+        song.streamPos[0] = static_cast<std::uint16_t>(c.timingIndex);
         card_sends({0x00, 0x90, 0x3C, 0x40});  // notes never trigger the test
-        EXPECT_EQ(engine.recordFull, 0) << c.writeIndex;
-        song.streamPos[0] = static_cast<std::uint16_t>(c.writeIndex);
+        EXPECT_EQ(engine.recordFull, 0) << c.timingIndex;
+        song.streamPos[0] = static_cast<std::uint16_t>(c.timingIndex);
         card_sends({0x10, 0xF9});
-        EXPECT_EQ(engine.recordFull, c.full) << c.writeIndex;
-        EXPECT_EQ(card.bells(), c.full ? 1 : 0) << c.writeIndex;
+        EXPECT_EQ(engine.recordFull, c.full) << c.timingIndex;
+        EXPECT_EQ(card.bells(), c.full ? 1 : 0) << c.timingIndex;
         // the mark that finds the buffer full is still stored
-        EXPECT_EQ(stream_bytes(0, c.writeIndex, c.writeIndex + 1), (Bytes{0x10, 0xF9}))
-            << c.writeIndex;
-        EXPECT_EQ(song.measureNow[0], 2) << c.writeIndex;
+        EXPECT_EQ(stream_bytes(0, c.timingIndex, c.timingIndex + 1), (Bytes{0x10, 0xF9}))
+            << c.timingIndex;
+        EXPECT_EQ(song.measureNow[0], 2) << c.timingIndex;
     }
 }
 

@@ -199,13 +199,52 @@ TEST(SongFileImage, RefusedFiles) {
         EXPECT_EQ(check_song_image(c.file.data(), static_cast<int>(c.file.size())), c.why)
             << c.what;
 
-    // What stays trusted: the other flags and ranges, and the record buffer's length, which
-    // names no stored bytes.
-    std::vector<std::uint8_t> f = changed(112, 7);
-    f[160] = 0xFF;
-    f[161] = 0xFF;  // streamLength[0] 65535
-    f[0] = 0;       // tempo 0
-    EXPECT_EQ(check_song_image(f.data(), static_cast<int>(f.size())), SONG_IMAGE_OK);
+    // Every field the program could not have set, at its first value out of range.
+    auto word = [&](int offset, int value) {
+        std::vector<std::uint8_t> f = good;
+        f[static_cast<std::size_t>(offset)] = static_cast<std::uint8_t>(value & 0xFF);
+        f[static_cast<std::size_t>(offset) + 1] = static_cast<std::uint8_t>(value >> 8);
+        return f;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        SongImageCheck why;
+    } outOfRange[] = {
+        {"tempo 0", changed(0, 0), SONG_IMAGE_BAD_SETTING},
+        {"tempo 7", changed(0, 7), SONG_IMAGE_BAD_SETTING},
+        {"tempo 241", changed(0, 241), SONG_IMAGE_BAD_SETTING},
+        {"tempo 255", changed(0, 255), SONG_IMAGE_BAD_SETTING},
+        {"beats 0", changed(1, 0), SONG_IMAGE_BAD_SETTING},
+        {"beats 17", changed(1, 17), SONG_IMAGE_BAD_SETTING},
+        {"beat unit 0", changed(2, 0), SONG_IMAGE_BAD_SETTING},
+        {"beat unit 3", changed(2, 3), SONG_IMAGE_BAD_SETTING},
+        {"beat unit 97", changed(2, 97), SONG_IMAGE_BAD_SETTING},
+        {"playOn[0] 7", changed(112, 7), SONG_IMAGE_BAD_TRACK_FIELD},
+        {"channelizeOn[1] 2", changed(118, 2), SONG_IMAGE_BAD_TRACK_FIELD},
+        {"channelizing with no channel", changed(119, 1), SONG_IMAGE_BAD_TRACK_FIELD},
+        {"channel 16", changed(133, 16), SONG_IMAGE_BAD_TRACK_FIELD},
+        {"channel -2", changed(134, 0xFE), SONG_IMAGE_BAD_TRACK_FIELD},
+        {"transposeBy 61", changed(138, 61), SONG_IMAGE_BAD_TRACK_FIELD},
+        {"transposeBy -61", changed(139, 0xC3), SONG_IMAGE_BAD_TRACK_FIELD},
+        {"velocityBy 97", changed(143, 97), SONG_IMAGE_BAD_TRACK_FIELD},
+        {"loopOn[4] 2", changed(151, 2), SONG_IMAGE_BAD_TRACK_FIELD},
+        {"hasData[2] 3", changed(174, 3), SONG_IMAGE_BAD_TRACK_FIELD},
+        {"streamLength[0] 65535", word(162, 65535), SONG_IMAGE_BAD_TRACK_FIELD},
+        {"streamLength[0] 0", word(162, 0), SONG_IMAGE_BAD_TRACK_FIELD},
+        {"measureCount[3] 1 on an empty stream", word(158, 1), SONG_IMAGE_BAD_TRACK_FIELD},
+    };
+    for (const auto& c : outOfRange)
+        EXPECT_EQ(check_song_image(c.file.data(), static_cast<int>(c.file.size())), c.why)
+            << c.what;
+    // The edges the program can set are taken.
+    for (const auto& [offset, value] : std::vector<std::pair<int, int>>{
+             {0, 8}, {0, 240}, {1, 1}, {1, 16}, {2, 2}, {2, 8}, {138, 60}, {139, 0xC4},
+             {143, 96}, {144, 0xA0}, {133, 15}}) {
+        const std::vector<std::uint8_t> f = changed(offset, static_cast<std::uint8_t>(value));
+        EXPECT_EQ(check_song_image(f.data(), static_cast<int>(f.size())), SONG_IMAGE_OK)
+            << offset << " " << value;
+    }
     // A file of exactly the buffer's size is still read.
     std::vector<std::uint8_t> full(FILE_BUFFER_SIZE, 0);
     std::memcpy(full.data(), good.data(), good.size());

@@ -46,8 +46,7 @@ std::string read_host_file(const fs::path& path) {
 
 }  // namespace
 
-// The "saved" message is blanked by the main loop's next pass as soon as the menu closes, so
-// the tests see a save by its file.
+// The "saved" message stays on the status line until the next key or two seconds.
 TEST(SongFileScenario, NewSongSavesAsTwoRecords) {
     Steps s;
     s.key("F").key("S").key("Enter").screen();
@@ -57,7 +56,7 @@ TEST(SongFileScenario, NewSongSavesAsTwoRecords) {
     EXPECT_EQ(run.file("NEW.REC").size(), 256u);
     const Screen screen(run, 1);
     ASSERT_TRUE(screen.complete());
-    EXPECT_EQ(status_line(screen), padded_status(""));
+    EXPECT_EQ(status_line(screen), padded_status("File NEW.REC saved!"));
 }
 
 TEST(SongFileScenario, TypedNameIsUpperCaseWithoutBlanksAndNoExtensionIsAdded) {
@@ -112,8 +111,10 @@ TEST(SongFileScenario, OverwriteQuestion) {
         EXPECT_EQ(run.file("OLD.REC"), c.replaced ? fresh : old) << c.answer;
         EXPECT_EQ(status_line(Screen(run, 1)), padded_status("Overwrite existing file (Y/N)? "))
             << c.answer;
-        EXPECT_EQ(status_line(Screen(run, 2)), padded_status(""))
-            << c.answer;  // no error either way
+        // No error either way; a replaced file says so.
+        EXPECT_EQ(status_line(Screen(run, 2)),
+                  padded_status(c.replaced ? "File OLD.REC saved!" : ""))
+            << c.answer;
         // The song's name is the typed one either way.
         EXPECT_EQ(Screen(run, 2).ascii(11, 5, 7), "OLD.REC") << c.answer;
     }
