@@ -43,7 +43,10 @@ int dos_write(int handle, const void* buffer, unsigned count,
               unsigned* done);  // done < count: disk full
 int dos_close(int handle);
 int dos_delete(const char* path);
-int dos_rename(const char* from, const char* to);  // replaces `to` if it exists
+// Replaces `to` if it exists, as a save expects on the host: a symbolic link `to` stays a link
+// and the file it points to is replaced; the replaced file keeps its mode and owner; a file
+// with several hard links is written in place so that the links stay one file.
+int dos_rename(const char* from, const char* to);
 
 // Directory search (functions 4Eh/4Fh) with * and ? in the last component.
 enum : std::uint8_t {

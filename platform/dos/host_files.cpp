@@ -69,6 +69,146 @@ Outcome open_regular(const HostLookup& lookup, const std::filesystem::path& path
     return {DOS_OK, NO_CRITICAL, lookup.drive};
 }
 
+// ---- Replacing an existing file (rename onto it) ----------------------------------------------
+// A program saves by writing a temporary file and renaming it over the old one, so that a
+// failure never costs the old file. On the host that rename must still keep what the user set
+// up around the file: a symbolic link stays a link (the file it points to is replaced, from a
+// temporary in that file's own folder), the file keeps its mode and owner, and a file with
+// several hard links is written in place, so that the links stay one file.
+
+constexpr int MAX_LINK_HOPS = 40;  // as the kernel's own limit on a path's links
+
+// The file a chain of symbolic links ends at (the path itself when it is no link).
+std::filesystem::path resolve_links(std::filesystem::path path) {
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) return path;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+bool write_all(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t put = ::write(fd, bytes, count);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        bytes += put;
+        count -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Copies the whole of `from` into the open `to` from its start; false on a read or write
+// failure (errno says which).
+bool copy_contents(const std::filesystem::path& from, int to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    char buffer[1 << 16];
+    bool good = true;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) good = false;
+        if (got <= 0) break;
+        if (!write_all(to, buffer, static_cast<std::size_t>(got))) {
+            good = false;
+            break;
+        }
+    }
+    const int saved = errno;
+    ::close(in);
+    errno = saved;
+    return good;
+}
+
+// The new contents go into the old file itself: its links, mode and owner stay. The new
+// contents are complete beside it (`from`) before the old file is touched, and the room for
+// them is taken first, so that a full disk leaves the old file as it was.
+int write_in_place(const std::filesystem::path& from, const std::filesystem::path& real) {
+    struct stat source {};
+    if (::stat(from.c_str(), &source) != 0) return errno;
+    const int fd = ::open(real.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat old {};
+    ::fstat(fd, &old);
+    if (source.st_size > 0) {
+        const int reserved = ::posix_fallocate(fd, 0, source.st_size);
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+            const int restored = ::ftruncate(fd, old.st_size);  // give back what was taken
+            (void)restored;
+            ::close(fd);
+            return reserved;
+        }
+    }
+    bool good = copy_contents(from, fd) && ::ftruncate(fd, source.st_size) == 0 && ::fsync(fd) == 0;
+    const int error = good ? 0 : (errno != 0 ? errno : EIO);
+    if (::close(fd) != 0 && good) return errno;
+    if (!good) return error;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+// Gives `fd` the mode and owner of `old`; true when the owner could be kept (changing it
+// needs the right to, which a user saving someone else's group-writable file lacks).
+bool take_mode_and_owner(int fd, const struct stat& old) {
+    ::fchmod(fd, old.st_mode & 07777);
+    // Without the right to give the file away, the group alone may still be kept; whether
+    // the owner came through is read back below.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        (void)groupOnly;
+    }
+    struct stat now {};
+    return ::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid;
+}
+
+// `from` replaces the regular file `real` (reached through `destination`, which may be a
+// link to it). 0 or the host's errno.
+int replace_file(const std::filesystem::path& from, const std::filesystem::path& real,
+                 const struct stat& old) {
+    if (old.st_nlink > 1) return write_in_place(from, real);
+    // The temporary must sit in the replaced file's own folder for the rename to be one step
+    // on one file system: the program's own temporary when it is there already.
+    std::filesystem::path temporary = from;
+    bool own = false;
+    if (from.parent_path() != real.parent_path()) {
+        std::string pattern = (real.parent_path() / ("." + real.filename().string() + ".XXXXXX"));
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) return write_in_place(from, real);
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        if (!copy_contents(from, fd) || ::fsync(fd) != 0) {
+            const int error = errno != 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(pattern.c_str());
+            return error;
+        }
+        ::close(fd);
+        temporary = pattern;
+        own = true;
+    }
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool ownerKept = fd >= 0 && take_mode_and_owner(fd, old);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    if (!ownerKept) {
+        if (own) ::unlink(temporary.c_str());
+        return write_in_place(from, real);
+    }
+    if (::rename(temporary.c_str(), real.c_str()) != 0) {
+        const int error = errno;
+        if (own) ::unlink(temporary.c_str());
+        return error;
+    }
+    if (own) ::unlink(from.c_str());
+    return 0;
+}
+
 }  // namespace
 
 HandleTable::HandleTable() {
@@ -236,8 +376,38 @@ Outcome host_rename(const DriveTable& drives, std::string_view from, std::string
         if (name.empty()) return {DOS_PATH_NOT_FOUND, NO_CRITICAL, target.drive};
         destination = target.folder / name;
     }
-    if (::rename(source.host_path().c_str(), destination.c_str()) != 0)
-        return from_errno(errno, source);
+    const std::filesystem::path moved = source.host_path();
+    const std::filesystem::path real = resolve_links(destination);
+    struct stat old {};
+    const bool replacing = ::stat(real.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    struct stat moving {};
+    // Renaming a file onto itself (another spelling, or a link to it) changes nothing.
+    const bool same = replacing && ::stat(moved.c_str(), &moving) == 0 &&
+                      moving.st_dev == old.st_dev && moving.st_ino == old.st_ino;
+    if (replacing && !same) {
+        const int error = replace_file(moved, real, old);
+        if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+            return {DOS_DISK_FULL, NO_CRITICAL, source.drive};
+        if (error != 0) return from_errno(error, source);
+        return {DOS_OK, NO_CRITICAL, source.drive};
+    }
+    // A link to nothing yet: the file it names is the one written, the link stays.
+    if (real != destination && !replacing) {
+        if (::rename(moved.c_str(), real.c_str()) == 0) return {DOS_OK, NO_CRITICAL, source.drive};
+        if (errno != EXDEV) return from_errno(errno, source);
+        const int fd = ::open(real.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) return from_errno(errno, source);
+        const bool good = copy_contents(moved, fd) && ::fsync(fd) == 0;
+        const int error = errno;
+        ::close(fd);
+        if (!good) {
+            ::unlink(real.c_str());
+            return from_errno(error, source);
+        }
+        ::unlink(moved.c_str());
+        return {DOS_OK, NO_CRITICAL, source.drive};
+    }
+    if (::rename(moved.c_str(), destination.c_str()) != 0) return from_errno(errno, source);
     return {DOS_OK, NO_CRITICAL, source.drive};
 }
 

@@ -51,6 +51,10 @@ Outcome host_close(HandleTable& handles, int handle);
 // A file without write permission carries DOS's read-only attribute: it cannot be opened for
 // writing, created over or deleted.
 Outcome host_delete(const DriveTable& drives, std::string_view path);
+// Renaming onto an existing file replaces it as a save should: through a symbolic link the
+// file it points to is replaced (from a temporary in that file's folder), the replaced file
+// keeps its mode and owner, and a file with several hard links is written in place once the
+// new contents are complete beside it, so that the links stay one file.
 Outcome host_rename(const DriveTable& drives, std::string_view from, std::string_view to);
 
 }  // namespace vantor::dos

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "temp_folder.h"
@@ -168,6 +169,69 @@ TEST_F(HostFiles, DeleteAndRenameFollowDosNames) {
     EXPECT_EQ(host_rename(drives, "TARGET.REC", "D:\\X.REC").error, DOS_NOT_SAME_DEVICE);
     EXPECT_EQ(host_delete(drives, "Target.REC").error, DOS_OK);
     EXPECT_FALSE(c.has("target.rec"));
+}
+
+// A save writes a temporary file and renames it over the old one. On the host the rename keeps
+// what the user set up around the file.
+TEST_F(HostFiles, ReplacingAFileKeepsItsLinksModeAndOwner) {
+    namespace fs = std::filesystem;
+    TempFolder elsewhere;
+    auto stat_of = [](const fs::path& p) {
+        struct stat info {};
+        EXPECT_EQ(::stat(p.c_str(), &info), 0) << p;
+        return info;
+    };
+    auto is_link = [](const fs::path& p) {
+        struct stat info {};
+        return ::lstat(p.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    };
+    auto replace = [&](const char* name) {
+        c.file("SEQSAVE.$$$", "the new contents");
+        EXPECT_EQ(host_rename(drives, "SEQSAVE.$$$", name).error, DOS_OK) << name;
+        EXPECT_FALSE(c.has("SEQSAVE.$$$")) << name;
+    };
+
+    // A plain file keeps its mode and its owner and group.
+    c.file("PLAIN.REC", "old");
+    ::chmod((c.path() / "PLAIN.REC").c_str(), 0640);
+    ASSERT_EQ(::chown((c.path() / "PLAIN.REC").c_str(), 4321, 4322), 0);
+    replace("PLAIN.REC");
+    EXPECT_EQ(c.read("PLAIN.REC"), "the new contents");
+    EXPECT_EQ(stat_of(c.path() / "PLAIN.REC").st_mode & 07777, 0640u);
+    EXPECT_EQ(stat_of(c.path() / "PLAIN.REC").st_uid, 4321u);
+    EXPECT_EQ(stat_of(c.path() / "PLAIN.REC").st_gid, 4322u);
+
+    // Links to a file in another folder, absolute and relative, and a chain of two: the links
+    // stay links, the file they point to gets the contents and keeps its mode, and no
+    // temporary is left in either folder.
+    elsewhere.file("real.rec", "old");
+    ::chmod((elsewhere.path() / "real.rec").c_str(), 0604);
+    fs::create_symlink(elsewhere.path() / "real.rec", c.path() / "LINK.REC");
+    fs::create_symlink("LINK.REC", c.path() / "CHAIN.REC");
+    for (const char* name : {"LINK.REC", "CHAIN.REC"}) {
+        elsewhere.file("real.rec", "old");
+        replace(name);
+        EXPECT_TRUE(is_link(c.path() / name)) << name;
+        EXPECT_EQ(elsewhere.read("real.rec"), "the new contents") << name;
+        EXPECT_EQ(stat_of(elsewhere.path() / "real.rec").st_mode & 07777, 0604u) << name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), {}), 1) << name;
+    }
+    EXPECT_TRUE(is_link(c.path() / "LINK.REC"));
+
+    // Hard links stay one file: written in place, every name sees the new contents.
+    c.file("HARD.REC", "old and longer than the new contents");
+    fs::create_hard_link(c.path() / "HARD.REC", elsewhere.path() / "other-name");
+    const ino_t inode = stat_of(c.path() / "HARD.REC").st_ino;
+    replace("HARD.REC");
+    EXPECT_EQ(stat_of(c.path() / "HARD.REC").st_ino, inode);
+    EXPECT_EQ(stat_of(c.path() / "HARD.REC").st_nlink, 2u);
+    EXPECT_EQ(elsewhere.read("other-name"), "the new contents");
+
+    // A link to a file not there yet: that file is written and the link stays.
+    fs::create_symlink(elsewhere.path() / "later.rec", c.path() / "LATER.REC");
+    replace("LATER.REC");
+    EXPECT_TRUE(is_link(c.path() / "LATER.REC"));
+    EXPECT_EQ(elsewhere.read("later.rec"), "the new contents");
 }
 
 TEST_F(HostFiles, AMissingDriveFolderIsADriveNotReady) {
