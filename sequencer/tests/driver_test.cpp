@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "colours.h"
 #include "count_down.h"
+#include "kits/text_screen.h"
 #include "machine/machine.h"
 #include "mpu_driver.h"
 #include "song.h"
@@ -165,6 +167,31 @@ TEST_F(DriverFixture, InterruptDeliversWhatTheCardSends) {
     EXPECT_EQ(engine.clockCountdown, 1);
     EXPECT_EQ(engine.playEnded, 1);
     remove_handler();
+}
+
+// Bytes that fit no rule are told on the status line, one notice replacing the other, and the
+// rest of the screen stays as it was.
+TEST_F(DriverFixture, NoticesGoOnTheStatusLine) {
+    choose_colours(false);
+    scr_fill(1, 1, 80, 25, colours.normalFg, colours.normalBg);
+    scr_write(8, 13, "Piano", colours.normalFg, colours.normalBg);
+    scr_goto(8, 13);  // the table cursor on the track's name
+    auto row_text = [](int row) {
+        std::string text;
+        for (int column = 1; column <= 80; ++column)
+            text += static_cast<char>(scr_cell(column, row) & 0xFF);
+        return text;
+    };
+    const std::string before = row_text(13);
+    card.toHost = {0xFA, 0xFB};
+    cpu_cli();
+    card_interrupt();
+    cpu_sti();
+    EXPECT_EQ(row_text(23).substr(6, 69),
+              "Unknown Data Process_MPU_Data: 251" + std::string(69 - 34, ' '));
+    EXPECT_EQ(row_text(13), before);
+    for (int row = 1; row <= 25; ++row)
+        if (row != 23 && row != 13) EXPECT_EQ(row_text(row), std::string(80, ' ')) << row;
 }
 
 TEST(CountDown, MessagesPerSignature) {

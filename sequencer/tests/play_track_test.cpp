@@ -202,3 +202,31 @@ TEST(CardDispatch, FlagsAndUnknownMessages) {
               (std::vector<std::string>{"Unknown Data Process_MPU_Data: 254",
                                         "Unknown Data Process_MPU_Data: 249"}));
 }
+
+// The measure heard: counted when the card asks for the item after a measure end, which it
+// does on the bar line; the item handed over at the bar line decides whether a measure follows.
+TEST(PlayTrack, TheMeasureHeardChangesOnTheBarLineAndStopsAtTheLast) {
+    FakeCardLink card;
+    play_position_reset();
+    put_track(3, TWO_MEASURES, 2);
+    std::vector<int> heard;
+    for (int request = 0; request < 6; ++request) {
+        card_sends({0xF2});
+        heard.push_back(heard_measure());
+    }
+    // items: note, measure end (asked for ahead: still 1), note asked for on the bar line (2),
+    // measure end, data end asked for on the last bar line (stays 2), nothing more
+    EXPECT_EQ(heard, (std::vector<int>{1, 1, 2, 2, 2, 2}));
+
+    // Any track moves it, the one ahead counts, and a loop goes on counting.
+    play_position_reset();
+    put_track(1, TWO_MEASURES, 2);
+    song.loopOn[1] = 1;
+    put_track(4, TWO_MEASURES, 2);
+    for (int request = 0; request < 7; ++request) card_sends({0xF0});
+    EXPECT_EQ(heard_measure(), 4);  // two bar lines, the loop's restart, a third
+    card_sends({0xF3});
+    EXPECT_EQ(heard_measure(), 4);
+    play_position_reset();
+    EXPECT_EQ(heard_measure(), 1);
+}

@@ -167,3 +167,19 @@ TEST(Recorder, ItemsThatJustFitLeaveRoomForTheDataEnd) {
         EXPECT_EQ(walk_to_data_end(0), song.streamPos[0]) << c.writeIndex;
     }
 }
+
+// What the card passes on during the count-down is stored at the take's first clock, in
+// order; the take's own timing starts with the card's start.
+TEST(Recorder, CountDownDataIsStoredAtTheTakesFirstClock) {
+    FakeCardLink card;
+    recorder_start_take();
+    recorder_counting_down(true);
+    card_sends({0xEF, 0x90, 0x3C, 0x40, 0xF8, 0x40, 0x3E, 0x50, 0x20, 0xC1, 0x07});
+    recorder_counting_down(false);
+    card_sends({0x10, 0x80, 0x3C, 0x00, 0x78, 0xF9, 0x05, 0xFC});
+    EXPECT_EQ(stream_bytes(0, 1, 23), (Bytes{0x00, 0x90, 0x3C, 0x40, 0x00, 0x90, 0x3E, 0x50, 0x00,
+                                            0xC1, 0x07, 0x10, 0x80, 0x3C, 0x00, 0x78, 0xF9, 0x05,
+                                            0xFC, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_TRUE(recorder_take_closed());
+    EXPECT_EQ(song.measureNow[0], 2);
+}

@@ -140,6 +140,20 @@ TEST(SongFileScenario, RefusedFilesLeaveTheSongAsItWas) {
         {"cut short", good.substr(0, 177 + 500)},
         {"empty", ""},
         {"60 000 bytes", huge},
+        // Settings and track fields the program cannot set: the card would divide by the
+        // beat unit, or get a tempo or signature it cannot keep.
+        {"beat unit 0", with(2, 0)},
+        {"beat unit 3", with(2, 3)},
+        {"beat unit 97", with(2, 97)},
+        {"beat unit 200", with(2, 200)},
+        {"tempo 0", with(0, 0)},
+        {"tempo 255", with(0, 255)},
+        {"beats 0", with(1, 0)},
+        {"beats 255", with(1, 255)},
+        {"track 1 on channel 17", with(133, 16)},
+        {"track 2 transposed by 100", with(138, 100)},
+        {"track 4 looping 2", with(151, 2)},
+        {"track 1 with a measure too many", with(154, 50)},
     };
     for (const auto& c : cases) {
         // A.REC is loaded first, then B.REC (second in the list) fails, then the song is

@@ -110,3 +110,62 @@ TEST(SongMemory, ItemLengthsWhenWalkingAStream) {
             << int(c.bytes[0]) << " " << int(c.bytes.back());
     }
 }
+
+// Streams as a file may bring them: whole ones are left alone, damaged ones are cut after
+// their last whole item and closed with 0x00 0xFC inside the buffer.
+TEST(SongMemory, DamagedStreamsAreCutAfterTheirLastWholeItem) {
+    using Bytes = std::vector<std::uint8_t>;
+    struct Case {
+        const char* what;
+        Bytes stream;
+        Bytes kept;  // through the closing data end
+        int measures;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"whole", {0x00, 0x90, 0x3C, 0x40, 0x78, 0xF9, 0x10, 0xFC},
+         {0x00, 0x90, 0x3C, 0x40, 0x78, 0xF9, 0x10, 0xFC}, 1, true},
+        {"empty", {0x00, 0xFC}, {0x00, 0xFC}, 0, true},
+        {"no data end", {0x00, 0x90, 0x40, 0x40}, {0x00, 0x90, 0x40, 0x40, 0x00, 0xFC}, 0, false},
+        {"a note cut short", {0x00, 0x90, 0x40, 0x40, 0x78, 0xF9, 0x10, 0x90, 0x40},
+         {0x00, 0x90, 0x40, 0x40, 0x78, 0xF9, 0x00, 0xFC}, 1, false},
+        {"a stray byte after a timing byte", {0x00, 0xC0, 0x05, 0x20, 0xFA, 0x00, 0xFC},
+         {0x00, 0xC0, 0x05, 0x00, 0xFC}, 0, false},
+        {"a status where data belongs", {0x00, 0x90, 0x40, 0x90, 0x00, 0xFC},
+         {0x00, 0xFC}, 0, false},
+        {"a status without its timing byte", {0x90, 0x40, 0x40, 0x00, 0xFC}, {0x00, 0xFC}, 0, false},
+        {"the data end before the stored length", {0x00, 0xF9, 0x05, 0xFC, 0x90, 0x40},
+         {0x00, 0xF9, 0x05, 0xFC}, 1, false},
+        {"overflows and no operations", {0xF8, 0x10, 0xF8, 0x20, 0xF9, 0xF8},
+         {0xF8, 0x10, 0xF8, 0x20, 0xF9, 0xF8, 0x00, 0xFC}, 1, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> buffer(STREAM_SIZE, 0);
+        std::copy(c.stream.begin(), c.stream.end(), buffer.begin());
+        const StreamWalk walk = close_stream(buffer.data(), static_cast<int>(c.stream.size()));
+        EXPECT_EQ(walk.whole, c.whole) << c.what;
+        EXPECT_EQ(walk.length, static_cast<int>(c.kept.size())) << c.what;
+        EXPECT_EQ(walk.measures, c.measures) << c.what;
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<long>(c.kept.size())), c.kept)
+            << c.what;
+    }
+
+    // Whole items up to the buffer's very end leave no room for the data end: the last item
+    // goes too, and its measure end with it.
+    std::vector<std::uint8_t> full(STREAM_SIZE, 0);
+    for (int i = 0; i + 4 <= STREAM_SIZE - 2; i += 4) {
+        full[static_cast<std::size_t>(i)] = 0x01;
+        full[static_cast<std::size_t>(i) + 1] = 0x90;
+        full[static_cast<std::size_t>(i) + 2] = 0x3C;
+        full[static_cast<std::size_t>(i) + 3] = 0x40;
+    }
+    full[STREAM_SIZE - 4] = 0x00;  // a no operation fills the gap to the last two bytes
+    full[STREAM_SIZE - 3] = MARK_OVERFLOW;
+    full[STREAM_SIZE - 2] = 0x00;
+    full[STREAM_SIZE - 1] = MARK_MEASURE_END;
+    const StreamWalk walk = close_stream(full.data(), STREAM_SIZE);
+    EXPECT_FALSE(walk.whole);
+    EXPECT_EQ(walk.length, STREAM_SIZE);
+    EXPECT_EQ(walk.measures, 0);
+    EXPECT_EQ(full[STREAM_SIZE - 1], MARK_DATA_END);
+}

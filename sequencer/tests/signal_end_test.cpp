@@ -1,0 +1,139 @@
+// The real program, not a scripted machine, with its keys on a pipe: Ctrl-C and Ctrl-Break
+// ask the quit question instead of ending it, and an ending by a signal with unsaved changes
+// leaves the song in a rescue file beside it, named on standard error.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "scenario/testing/scenario_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct RealRun {
+    fs::path dir;
+    pid_t pid = -1;
+    int keys = -1;  // the write end of the program's standard input
+
+    RealRun() {
+        std::string pattern = (fs::temp_directory_path() / "seqsignal-XXXXXX").string();
+        dir = ::mkdtemp(pattern.data());
+        int pipeEnds[2];
+        EXPECT_EQ(::pipe(pipeEnds), 0);
+        const std::string program = vantor::testing::program_path("sequencer");
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(pipeEnds[0], 0);
+            const int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            ::close(pipeEnds[1]);
+            if (::chdir(dir.c_str()) != 0) ::_exit(99);
+            ::unsetenv("VANTOR_SCRIPT");
+            ::unsetenv("VANTOR_TRACE");
+            ::setenv("VANTOR_MIDI", "none", 1);
+            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            ::_exit(98);
+        }
+        ::close(pipeEnds[0]);
+        keys = pipeEnds[1];
+        std::this_thread::sleep_for(300ms);  // the program is up and waiting for keys
+    }
+    ~RealRun() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (keys >= 0) ::close(keys);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void type(const std::string& bytes) {
+        EXPECT_EQ(::write(keys, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        std::this_thread::sleep_for(200ms);
+    }
+    // The exit status (128 + signal for a signal the program ended on), or -1 while it runs.
+    int wait_end(std::chrono::milliseconds limit = 3000ms) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                if (WIFEXITED(status)) return WEXITSTATUS(status);
+                return 1000 + WTERMSIG(status);  // killed outright: no orderly end
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+    std::string file(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string last_error_line() const {
+        std::istringstream in(file("stderr"));
+        std::string line, last;
+        while (std::getline(in, line))
+            if (!line.empty()) last = line;
+        return last;
+    }
+};
+
+constexpr const char* RIGHT = "\x1b[C";
+
+}  // namespace
+
+TEST(BreakKeys, CtrlCAndSigintAskTheQuitQuestion) {
+    {
+        RealRun run;
+        run.type("\x03");
+        run.type("n");  // not quitting: the program goes on
+        EXPECT_EQ(run.wait_end(300ms), -1);
+        run.type("\x03");
+        run.type("y");
+        EXPECT_EQ(run.wait_end(), 0);
+    }
+    {
+        RealRun run;
+        ::kill(run.pid, SIGINT);  // what the terminal sends for Ctrl-C
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(run.wait_end(300ms), -1);
+        run.type("y");
+        EXPECT_EQ(run.wait_end(), 0);
+    }
+}
+
+TEST(SignalEnd, UnsavedChangesAreWrittenToARescueFileBesideTheSong) {
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        RealRun run;
+        run.type(std::string(RIGHT) + "+");  // Status of track 1 on: the song changed
+        ::kill(run.pid, sig);
+        EXPECT_EQ(run.wait_end(), 128 + sig) << sig;
+        const std::string rescued = run.file("NEW.RES");
+        ASSERT_EQ(rescued.size(), 256u) << sig;
+        EXPECT_EQ(rescued[113], 1) << sig;  // playOn[1]
+        EXPECT_EQ(rescued[173], 1) << sig;  // hasData[1]
+        EXPECT_NE(run.last_error_line().find("C:NEW.RES"), std::string::npos)
+            << run.last_error_line();
+    }
+    // Nothing changed: nothing to rescue.
+    RealRun run;
+    ::kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.wait_end(), 128 + SIGTERM);
+    EXPECT_FALSE(fs::exists(run.dir / "NEW.RES"));
+}
