@@ -10,6 +10,6 @@
 inline std::int16_t count_down_messages(int beatsPerMeasure, int beatUnit) {
     const int eighthsPerBeat = 8 / beatUnit;
     const int lead = eighthsPerBeat < 2 ? 2 : eighthsPerBeat;
-    return static_cast<std::int16_t>(
-        static_cast<std::uint8_t>(eighthsPerBeat * beatsPerMeasure) + lead);
+    return static_cast<std::int16_t>(static_cast<std::uint8_t>(eighthsPerBeat * beatsPerMeasure) +
+                                     lead);
 }

@@ -8,11 +8,11 @@
 #include "kits/text_screen.h"
 #include "main_loop.h"
 #include "main_screen.h"
-#include "rescue.h"
 #include "menu_boxes.h"
 #include "menu_keys.h"
 #include "midi_export.h"
 #include "mpu_driver.h"
+#include "rescue.h"
 #include "song.h"
 #include "song_file.h"
 

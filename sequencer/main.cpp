@@ -1,10 +1,10 @@
 // The sequencer: a four-track MIDI recorder and player on the card's intelligent mode.
+#include "api/pc.h"
 #include "api/program.h"
 #include "colours.h"
 #include "kits/text_screen.h"
 #include "main_loop.h"
 #include "main_screen.h"
-#include "api/pc.h"
 #include "mpu_driver.h"
 #include "rescue.h"
 #include "song.h"

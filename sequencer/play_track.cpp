@@ -26,8 +26,8 @@ int heardMeasure = 1;
 // The card asks for the item after a measure end: that bar line is being heard now.
 void pass_bar_line(int t, const std::uint8_t* stream, int p) {
     barPending[t] = false;
-    const bool dataEnd = p >= 1 && p < STREAM_SIZE && stream[p - 1] <= MAX_TIMING_BYTE &&
-                         stream[p] == MARK_DATA_END;
+    const bool dataEnd =
+        p >= 1 && p < STREAM_SIZE && stream[p - 1] <= MAX_TIMING_BYTE && stream[p] == MARK_DATA_END;
     if (dataEnd) return;
     ++barsPassed[t];
     if (barsPassed[t] + 1 > heardMeasure) heardMeasure = barsPassed[t] + 1;

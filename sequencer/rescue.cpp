@@ -29,8 +29,7 @@ Song rescued;
 void keep_take_in(Song& copy) {
     if (!takeSinceKept || !song.hasData[RECORD_SLOT]) return;
     const int end = song.streamPos[RECORD_SLOT];
-    if (end < 2 || end > STREAM_SIZE ||
-        song.trackStream[RECORD_SLOT][end - 1] != MARK_DATA_END)
+    if (end < 2 || end > STREAM_SIZE || song.trackStream[RECORD_SLOT][end - 1] != MARK_DATA_END)
         return;
     for (int t = 1; t <= TRACK_COUNT; ++t) {
         if (copy.hasData[t] || copy.streamLength[t] > 2) continue;
@@ -86,8 +85,7 @@ bool write_rescue_file() {
     const int length = build_song_image(rescued, imageNow);
     char name[FULL_NAME_SIZE];
     rescue_file_name(name, sizeof name);
-    return write_whole_file(name, imageNow, static_cast<unsigned>(record_bytes(length))) ==
-           DOS_OK;
+    return write_whole_file(name, imageNow, static_cast<unsigned>(record_bytes(length))) == DOS_OK;
 }
 
 void announce_rescue_files() {

@@ -20,8 +20,13 @@ using vantor::testing::run_scenario;
 constexpr double CLOCK_MS = 5.0;  // tempo 100, 120 clocks per quarter
 
 Steps& set_signature(Steps& s, int beats, int unit) {
-    return s.key("O").key("S").type(std::to_string(beats)).key("Enter").type(std::to_string(unit))
-        .key("Enter").key("Esc");
+    return s.key("O")
+        .key("S")
+        .type(std::to_string(beats))
+        .key("Enter")
+        .type(std::to_string(unit))
+        .key("Enter")
+        .key("Esc");
 }
 
 // The stored bytes of track t in a song file.
@@ -44,8 +49,8 @@ TEST(CountDown, OneWholeMeasureOfClicksThenTheTakeOnTheNextBeat) {
         int beats, unit;
         double beatMs;
     };
-    for (const Case c : {Case{4, 4, 600}, Case{16, 2, 1200}, Case{1, 2, 1200}, Case{3, 8, 300},
-                         Case{2, 4, 600}}) {
+    for (const Case c :
+         {Case{4, 4, 600}, Case{16, 2, 1200}, Case{1, 2, 1200}, Case{3, 8, 300}, Case{2, 4, 600}}) {
         Steps s;
         set_signature(s, c.beats, c.unit);
         const double space = s.at + 100;

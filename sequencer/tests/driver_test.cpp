@@ -198,8 +198,8 @@ TEST(CountDown, MessagesPerSignature) {
     struct Case {
         int beats, unit, messages;
     };
-    for (const Case c : {Case{4, 4, 10}, Case{3, 8, 5}, Case{16, 2, 68}, Case{1, 2, 8}, Case{1, 4, 4},
-                         Case{16, 8, 18}, Case{3, 4, 8}}) {
+    for (const Case c : {Case{4, 4, 10}, Case{3, 8, 5}, Case{16, 2, 68}, Case{1, 2, 8},
+                         Case{1, 4, 4}, Case{16, 8, 18}, Case{3, 4, 8}}) {
         EXPECT_EQ(count_down_messages(c.beats, c.unit), c.messages) << c.beats << "/" << c.unit;
     }
 }

@@ -81,8 +81,7 @@ TEST(Loading, AStreamWithoutItsDataEndIsCutAndNothingOfTheSongBeforeComesBack) {
         if (m.ms > played && (m.bytes[0] & 0xF0) == 0x90 && m.bytes.size() == 3 && m.bytes[2] > 0)
             noteOns.push_back(m.bytes);
     EXPECT_EQ(noteOns, (std::vector<std::vector<int>>{{0x90, 0x40, 0x40}}));
-    EXPECT_EQ(status_line(Screen(run, 3)),
-              padded_status("PLAY MODE...Press SpaceBar to Start! "));
+    EXPECT_EQ(status_line(Screen(run, 3)), padded_status("PLAY MODE...Press SpaceBar to Start! "));
 
     const std::string midi = run.file("MIDIFILE.MID");
     ASSERT_GE(midi.size(), 53u);
@@ -130,7 +129,6 @@ TEST(Loading, TheNameShownIsTheNameDosStored) {
     EXPECT_EQ(saved.ascii(11, 5, 20), "ABCDEFGH            ");
     EXPECT_EQ(status_line(saved), padded_status("File ABCDEFGH saved!"));
     EXPECT_EQ(run.file("ABCDEFGH").size(), 256u);
-    EXPECT_EQ(status_line(Screen(run, 2)),
-              padded_status("Standard MIDI File LONGMIDI saved!"));
+    EXPECT_EQ(status_line(Screen(run, 2)), padded_status("Standard MIDI File LONGMIDI saved!"));
     EXPECT_FALSE(run.file("LONGMIDI").empty());
 }

@@ -16,8 +16,8 @@ using vantor::testing::run_scenario;
 // Three measures: a note at each downbeat, its note-off a quarter later, then the card's
 // request for the measure end comes well before the bar line.
 void three_measures(Song& s, int t) {
-    const std::uint8_t measure[] = {0x00, 0x90, 0x3C, 0x40, 0x78, 0x80, 0x3C,
-                                    0x00, 0xF8, 0x78, 0xF9};
+    const std::uint8_t measure[] = {0x00, 0x90, 0x3C, 0x40, 0x78, 0x80,
+                                    0x3C, 0x00, 0xF8, 0x78, 0xF9};
     int at = 0;
     for (int m = 0; m < 3; ++m)
         for (std::uint8_t b : measure) s.trackStream[t][at++] = b;

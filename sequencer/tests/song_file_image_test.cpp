@@ -238,9 +238,17 @@ TEST(SongFileImage, RefusedFiles) {
         EXPECT_EQ(check_song_image(c.file.data(), static_cast<int>(c.file.size())), c.why)
             << c.what;
     // The edges the program can set are taken.
-    for (const auto& [offset, value] : std::vector<std::pair<int, int>>{
-             {0, 8}, {0, 240}, {1, 1}, {1, 16}, {2, 2}, {2, 8}, {138, 60}, {139, 0xC4},
-             {143, 96}, {144, 0xA0}, {133, 15}}) {
+    for (const auto& [offset, value] : std::vector<std::pair<int, int>>{{0, 8},
+                                                                        {0, 240},
+                                                                        {1, 1},
+                                                                        {1, 16},
+                                                                        {2, 2},
+                                                                        {2, 8},
+                                                                        {138, 60},
+                                                                        {139, 0xC4},
+                                                                        {143, 96},
+                                                                        {144, 0xA0},
+                                                                        {133, 15}}) {
         const std::vector<std::uint8_t> f = changed(offset, static_cast<std::uint8_t>(value));
         EXPECT_EQ(check_song_image(f.data(), static_cast<int>(f.size())), SONG_IMAGE_OK)
             << offset << " " << value;

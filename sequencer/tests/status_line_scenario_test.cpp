@@ -25,8 +25,7 @@ TEST(StatusLine, ASavedMessageStaysUntilTheNextKeyOrTwoSeconds) {
     EXPECT_EQ(status_line(Screen(run, 1)), padded_status("File NEW.REC saved!"));
     EXPECT_EQ(status_line(Screen(run, 2)), padded_status("File NEW.REC saved!"));
     EXPECT_EQ(status_line(Screen(run, 3)), padded_status(""));
-    EXPECT_EQ(status_line(Screen(run, 4)),
-              padded_status("Standard MIDI File MIDIFILE.MID saved!"));
+    EXPECT_EQ(status_line(Screen(run, 4)), padded_status("Standard MIDI File MIDIFILE.MID saved!"));
     // the next key both ends the message and does its own work
     const Screen after(run, 5);
     EXPECT_EQ(status_line(after), padded_status(""));
