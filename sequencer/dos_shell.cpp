@@ -8,6 +8,9 @@ namespace {
 
 // $_ is a line end in the prompt, $n the drive, $g ">": the sentence, an empty line, "C>".
 constexpr const char* SHELL_PROMPT = "Type EXIT to return to VANTOR Sequencer...$_$_$n$g";
+// A POSIX shell takes PS1 as it stands, with real line ends, and knows its commands only in
+// lower case.
+constexpr const char* POSIX_SHELL_PROMPT = "Type exit to return to VANTOR Sequencer...\n\n$ ";
 
 }  // namespace
 
@@ -31,7 +34,12 @@ int run_command_shell() {
 void open_command_shell() {
     static ScrSaved whole;  // the whole screen: kept off the stack
     scr_save(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, &whole);
-    dos_setenv("PROMPT", SHELL_PROMPT);
+    // Each interpreter gets the line that tells how to come back in the variable it reads; a
+    // POSIX shell ignores PROMPT (and zsh would read it as its own prompt, $ signs and all).
+    if (dos_style_interpreter(dos_getenv("COMSPEC")))
+        dos_setenv("PROMPT", SHELL_PROMPT);
+    else
+        dos_setenv("PS1", POSIX_SHELL_PROMPT);
     scr_set_colours(7, 0);
     scr_fill(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, 7, 0);
     scr_goto(1, 1);

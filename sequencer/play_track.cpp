@@ -19,18 +19,21 @@ std::uint8_t offset_velocity(int velocity, int velocityBy) {
 
 namespace {
 
-int barsPassed[SLOT_COUNT] = {};
+int heardByTrack[SLOT_COUNT] = {1, 1, 1, 1, 1};
 bool barPending[SLOT_COUNT] = {};
 int heardMeasure = 1;
 
-// The card asks for the item after a measure end: that bar line is being heard now.
+// The card asks for the item after a measure end: that bar line is being heard now. A track
+// that looped is back in its first measure; one with only its data end left stays in its last.
 void pass_bar_line(int t, const std::uint8_t* stream, int p) {
     barPending[t] = false;
     const bool dataEnd =
         p >= 1 && p < STREAM_SIZE && stream[p - 1] <= MAX_TIMING_BYTE && stream[p] == MARK_DATA_END;
     if (dataEnd) return;
-    ++barsPassed[t];
-    if (barsPassed[t] + 1 > heardMeasure) heardMeasure = barsPassed[t] + 1;
+    heardByTrack[t] = p == 1 ? 1 : heardByTrack[t] + 1;
+    heardMeasure = 1;
+    for (int other = 1; other <= TRACK_COUNT; ++other)
+        if (heardByTrack[other] > heardMeasure) heardMeasure = heardByTrack[other];
 }
 
 std::uint8_t channel_status(int t, std::uint8_t status) {
@@ -52,7 +55,7 @@ void next_measure(int t) {
 
 void play_position_reset() {
     for (int t = 0; t < SLOT_COUNT; ++t) {
-        barsPassed[t] = 0;
+        heardByTrack[t] = 1;
         barPending[t] = false;
     }
     heardMeasure = 1;

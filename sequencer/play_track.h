@@ -10,10 +10,10 @@ std::uint8_t transpose_note(int note, int transposeBy);
 // A note-on velocity after the offset, kept within 1-127 so it never turns into a note-off.
 std::uint8_t offset_velocity(int velocity, int velocityBy);
 
-// Where the song is heard during playback: 1 + the bar lines passed by the track that has
-// passed the most, counted when the card asks for the item after a measure end (which it does
-// on the bar line itself, not when it takes the mark ahead of time). A bar line after which a
-// track has only its data end left is not counted, so the end of the song shows its last
-// measure. Loops go on counting.
+// Where the song is heard during playback: the measure of the track furthest into the song,
+// moved on when the card asks for the item after a measure end (which it does on the bar line
+// itself, not when it takes the mark ahead of time). A bar line after which a track has only
+// its data end left is not counted, so the end of the song shows its last measure; a track
+// that loops is back in its measure 1.
 void play_position_reset();
 int heard_measure();

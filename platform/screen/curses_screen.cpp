@@ -147,6 +147,16 @@ void CursesScreen::suspend() {
     def_prog_mode();
     curs_set(1);
     endwin();
+    // The child starts on a blank screen, as the program hands it over under DOS (it clears
+    // its screen for the shell), and on the full-screen page: the terminal's own page keeps
+    // what the user had before the program started for the end, and the platform's start-up
+    // notices under it are not shown to the child's user as if printed again.
+    for (const char* capability : {"smcup", "clear"}) {
+        const char* sequence = tigetstr(const_cast<char*>(capability));
+        if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1) || fd_ < 0) continue;
+        const ssize_t written = ::write(fd_, sequence, std::strlen(sequence));
+        (void)written;
+    }
     terminal_guard::set_screen_fd(-1);
 }
 

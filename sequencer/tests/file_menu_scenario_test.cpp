@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_shell.h"
 #include "smf_image.h"
 #include "song_file_fixtures.h"
 
@@ -283,34 +284,60 @@ TEST(FileMenu, DosShellErrors) {
 }
 
 TEST(FileMenu, DosShellRunsTheInterpreterWithItsPrompt) {
-    // A stand-in interpreter of the host that writes down the prompt it was given and the
-    // song-file name it finds on C:, then ends as EXIT would.
+    // A stand-in interpreter of the host that writes down the prompts it was given (PROMPT,
+    // then PS1) and ends as EXIT would: once as a POSIX shell of the host, which reads PS1,
+    // once under a DOS name on a drive, as COMMAND.COM would be, which reads PROMPT.
     std::string pattern = (std::filesystem::temp_directory_path() / "seqshell-XXXXXX").string();
     const std::filesystem::path folder = mkdtemp(pattern.data());
-    const std::filesystem::path shell = folder / "shell.sh";
     const std::filesystem::path seen = folder / "prompt.txt";
-    {
+    for (const char* name : {"shell.sh", "SHELL.BAT"}) {
+        const std::filesystem::path shell = folder / name;
         std::FILE* f = std::fopen(shell.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fprintf(f, "#!/bin/sh\nprintf '%%s' \"$PROMPT\" > '%s'\n", seen.c_str());
+        std::fprintf(f, "#!/bin/sh\nprintf '%%s|%%s' \"$PROMPT\" \"$PS1\" > '%s'\n", seen.c_str());
         std::fclose(f);
+        std::filesystem::permissions(shell, std::filesystem::perms::owner_all);
     }
-    std::filesystem::permissions(shell, std::filesystem::perms::owner_all);
-    Steps s;
-    s.key("F").key("D").pause(500).screen();
-    const auto run = run_scenario("sequencer", "env COMSPEC " + shell.string() + "\n" + s.script());
-    std::string prompt;
-    if (std::FILE* f = std::fopen(seen.c_str(), "r")) {
-        char text[256] = {};
-        prompt = std::fgets(text, sizeof text, f) ? text : "";
-        std::fclose(f);
+    // (The stand-in's own sh gives itself a PS1 when none came, so the DOS case checks PROMPT.)
+    const struct {
+        std::string machine;
+        const char* prompts;
+    } cases[] = {
+        {"env COMSPEC " + (folder / "shell.sh").string() + "\n",
+         "|Type exit to return to VANTOR Sequencer...\n\n$ "},
+        {"drive D " + folder.string() + "\nenv COMSPEC D:\\SHELL.BAT\n",
+         "Type EXIT to return to VANTOR Sequencer...$_$_$n$g|"},
+    };
+    auto up_to_ps1 = [](const std::string& both, const std::string& expected) {
+        return expected.back() == '|' ? both.substr(0, both.find('|') + 1) : both;
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(seen);
+        Steps s;
+        s.key("F").key("D").pause(500).screen();
+        const auto run = run_scenario("sequencer", c.machine + s.script());
+        std::string prompts;
+        if (std::FILE* f = std::fopen(seen.c_str(), "r")) {
+            char text[256] = {};
+            const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+            prompts.assign(text, n);
+            std::fclose(f);
+        }
+        EXPECT_EQ(up_to_ps1(prompts, c.prompts), c.prompts) << c.machine;
+        const Screen back(run, 1);
+        ASSERT_TRUE(back.complete());
+        expect_text(back, 3, 10, "TRACKS");  // no error text: the screen is back at once
+        EXPECT_EQ(back.text(6, 3, 3), U"═══");
     }
     std::filesystem::remove_all(folder);
-    EXPECT_EQ(prompt, "Type EXIT to return to VANTOR Sequencer...$_$_$n$g");
-    const Screen back(run, 1);
-    ASSERT_TRUE(back.complete());
-    expect_text(back, 3, 10, "TRACKS");  // no error text: the screen is back at once
-    EXPECT_EQ(back.text(6, 3, 3), U"═══");
+}
+
+// Which variable an interpreter reads its prompt from.
+TEST(FileMenu, DosStyleInterpretersByTheirNames) {
+    for (const char* dos : {"C:\\COMMAND.COM", "command.com", "C:\\4DOS\\4DOS.EXE", "D:\\GO.BAT"})
+        EXPECT_TRUE(dos_style_interpreter(dos)) << dos;
+    for (const char* posix : {"/bin/bash", "/usr/bin/zsh", "sh", "/opt/shells/my.com.sh"})
+        EXPECT_FALSE(dos_style_interpreter(posix)) << posix;
 }
 
 TEST(FileMenu, MidiFileOfTheNewSong) {

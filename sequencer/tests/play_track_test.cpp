@@ -218,15 +218,22 @@ TEST(PlayTrack, TheMeasureHeardChangesOnTheBarLineAndStopsAtTheLast) {
     // measure end, data end asked for on the last bar line (stays 2), nothing more
     EXPECT_EQ(heard, (std::vector<int>{1, 1, 2, 2, 2, 2}));
 
-    // Any track moves it, the one ahead counts, and a loop goes on counting.
+    // Any track moves it and the one furthest in counts; a loop starts its measures again.
     play_position_reset();
     put_track(1, TWO_MEASURES, 2);
     song.loopOn[1] = 1;
     put_track(4, TWO_MEASURES, 2);
-    for (int request = 0; request < 7; ++request) card_sends({0xF0});
-    EXPECT_EQ(heard_measure(), 4);  // two bar lines, the loop's restart, a third
-    card_sends({0xF3});
-    EXPECT_EQ(heard_measure(), 4);
+    std::vector<int> looping;
+    for (int request = 0; request < 7; ++request) {
+        card_sends({0xF0});
+        looping.push_back(heard_measure());
+    }
+    EXPECT_EQ(looping, (std::vector<int>{1, 1, 2, 2, 1, 1, 2}));
+    for (int request = 0; request < 3; ++request) card_sends({0xF3});
+    EXPECT_EQ(heard_measure(), 2);
+    card_sends({0xF0});
+    card_sends({0xF0});  // track 1 back in its measure 1 again; track 4 still in its 2
+    EXPECT_EQ(heard_measure(), 2);
     play_position_reset();
     EXPECT_EQ(heard_measure(), 1);
 }

@@ -257,10 +257,10 @@ TEST(SequencerOnTerminal, PlaysASongOpenedWithF3InRealTime) {
 TEST(SequencerOnTerminal, EndedWhilePlayingLeavesTheTerminalRestored) {
     struct Case {
         const char* how;
-        int signal;  // 0: type the key instead
+        int signal;
         const char* status;
     };
-    for (const Case& c : {Case{"Ctrl-C typed", 0, "130\n"}, Case{"SIGTERM", SIGTERM, "143\n"}}) {
+    for (const Case& c : {Case{"SIGHUP", SIGHUP, "129\n"}, Case{"SIGTERM", SIGTERM, "143\n"}}) {
         SequencerPane pane({{"DENSE.REC", dense_song_file()}});
         ASSERT_TRUE(main_screen_drawn(pane)) << c.how << "\n" << pane.raw_screen();
         pane.keys({"F3"});
@@ -272,13 +272,9 @@ TEST(SequencerOnTerminal, EndedWhilePlayingLeavesTheTerminalRestored) {
         ASSERT_TRUE(pane.wait_for_text(23, 7, "MEASURE:    2")) << c.how << "\n"
                                                                 << pane.raw_screen();
 
-        if (c.signal == 0) {
-            pane.keys({"C-c"});
-        } else {
-            const int pid = pane.program_pid();
-            ASSERT_GT(pid, 0) << c.how;
-            kill(pid, c.signal);
-        }
+        const int pid = pane.program_pid();
+        ASSERT_GT(pid, 0) << c.how;
+        kill(pid, c.signal);
         ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) {
             return last_written_row(s) == END_MARKER;
         })) << c.how
@@ -293,9 +289,38 @@ TEST(SequencerOnTerminal, EndedWhilePlayingLeavesTheTerminalRestored) {
     }
 }
 
-// File, DOS shell with COMSPEC naming a real shell: the shell gets the terminal with the
-// sequencer's prompt text in its environment, takes typed commands, and on exit the
-// sequencer takes the terminal back with its screen as it was and its keys working.
+// Ctrl-C typed on the terminal does not end the sequencer: on the main screen it asks the quit
+// question, as Esc does; during playback it is a key like others and playback goes on.
+TEST(SequencerOnTerminal, CtrlCAsksTheQuitQuestion) {
+    SequencerPane pane({{"DENSE.REC", dense_song_file()}});
+    ASSERT_TRUE(main_screen_drawn(pane)) << pane.raw_screen();
+    pane.keys({"C-c"});
+    ASSERT_TRUE(pane.wait_for_text(8, 10, "Quit this program?  (Y/N)")) << pane.raw_screen();
+    pane.keys({"n"});
+    ASSERT_TRUE(pane.wait_for_text(3, 10, "TRACKS       Name")) << pane.raw_screen();
+    pane.keys({"F3"});
+    ASSERT_TRUE(pane.wait_for_text(5, 8, "DENSE.REC")) << pane.raw_screen();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for_text(5, 5, "File: DENSE.REC")) << pane.raw_screen();
+    pane.keys({"p"});
+    ASSERT_TRUE(pane.wait_for_text(23, 7, "MEASURE:    2")) << pane.raw_screen();
+    pane.keys({"C-c"});
+    ASSERT_TRUE(pane.wait_for_text(23, 7, "MEASURE:    3")) << pane.raw_screen();
+    EXPECT_GT(pane.program_pid(), 0);
+    pane.keys({"Space"});
+    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "Press SpaceBar to CONTINUE PLAY...    <Esc>"))
+        << pane.raw_screen();
+    std::this_thread::sleep_for(SUSTAIN_RELEASE_TIME);
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for_text(7, STATUS_ROW, "PLAY MODE...Press SpaceBar to Start! "))
+        << pane.raw_screen();
+    quit_and_expect_terminal_restored(pane);
+}
+
+// File, DOS shell with COMSPEC naming a real shell: the shell gets a blank terminal (none of
+// the platform's start-up notices) and prompts with the sequencer's text, takes typed
+// commands, and on exit the sequencer takes the terminal back with its screen as it was and
+// its keys working.
 TEST(SequencerOnTerminal, DosShellHandsTheTerminalToARealShellAndBack) {
     SequencerPane pane({}, "COMSPEC=/bin/sh");
     ASSERT_TRUE(main_screen_drawn(pane)) << pane.raw_screen();
@@ -306,11 +331,15 @@ TEST(SequencerOnTerminal, DosShellHandsTheTerminalToARealShellAndBack) {
     ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) {
         return pane_text(s, 3, 10, 6) != "TRACKS";
     })) << pane.raw_screen();
-    pane.keys({"echo \"SHELL-SAYS $PROMPT\"", "Enter"});
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) {
+        return pane_text(s, 1, 1, 42) == "Type exit to return to VANTOR Sequencer..." &&
+               pane_text(s, 1, 3, 2) == "$ ";
+    })) << pane.raw_screen();
+    EXPECT_EQ(pane.raw_screen().find("vantor:"), std::string::npos) << pane.raw_screen();
+    pane.keys({"echo SHELL-SAYS-HELLO", "Enter"});
     ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) {
         for (int row = 1; row <= 25; ++row)
-            if (pane_text(s, 1, row, 46) == "SHELL-SAYS Type EXIT to return to VANTOR Seque")
-                return true;
+            if (pane_text(s, 1, row, 16) == "SHELL-SAYS-HELLO") return true;
         return false;
     })) << pane.raw_screen();
     EXPECT_GT(pane.program_pid(), 0);  // the sequencer waits for its shell
