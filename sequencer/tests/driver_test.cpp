@@ -176,22 +176,22 @@ TEST_F(DriverFixture, NoticesGoOnTheStatusLine) {
     scr_fill(1, 1, 80, 25, colours.normalFg, colours.normalBg);
     scr_write(8, 13, "Piano", colours.normalFg, colours.normalBg);
     scr_goto(8, 13);  // the table cursor on the track's name
-    auto row_text = [](int row) {
+    auto rowText = [](int row) {
         std::string text;
         for (int column = 1; column <= 80; ++column)
             text += static_cast<char>(scr_cell(column, row) & 0xFF);
         return text;
     };
-    const std::string before = row_text(13);
+    const std::string before = rowText(13);
     card.toHost = {0xFA, 0xFB};
     cpu_cli();
     card_interrupt();
     cpu_sti();
-    EXPECT_EQ(row_text(23).substr(6, 69),
+    EXPECT_EQ(rowText(23).substr(6, 69),
               "Unknown Data Process_MPU_Data: 251" + std::string(69 - 34, ' '));
-    EXPECT_EQ(row_text(13), before);
+    EXPECT_EQ(rowText(13), before);
     for (int row = 1; row <= 25; ++row)
-        if (row != 23 && row != 13) EXPECT_EQ(row_text(row), std::string(80, ' ')) << row;
+        if (row != 23 && row != 13) EXPECT_EQ(rowText(row), std::string(80, ' ')) << row;
 }
 
 TEST(CountDown, MessagesPerSignature) {

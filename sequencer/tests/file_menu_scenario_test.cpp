@@ -308,7 +308,7 @@ TEST(FileMenu, DosShellRunsTheInterpreterWithItsPrompt) {
         {"drive D " + folder.string() + "\nenv COMSPEC D:\\SHELL.BAT\n",
          "Type EXIT to return to VANTOR Sequencer...$_$_$n$g|"},
     };
-    auto up_to_ps1 = [](const std::string& both, const std::string& expected) {
+    auto upToPs1 = [](const std::string& both, const std::string& expected) {
         return expected.back() == '|' ? both.substr(0, both.find('|') + 1) : both;
     };
     for (const auto& c : cases) {
@@ -323,7 +323,7 @@ TEST(FileMenu, DosShellRunsTheInterpreterWithItsPrompt) {
             prompts.assign(text, n);
             std::fclose(f);
         }
-        EXPECT_EQ(up_to_ps1(prompts, c.prompts), c.prompts) << c.machine;
+        EXPECT_EQ(upToPs1(prompts, c.prompts), c.prompts) << c.machine;
         const Screen back(run, 1);
         ASSERT_TRUE(back.complete());
         expect_text(back, 3, 10, "TRACKS");  // no error text: the screen is back at once

@@ -176,12 +176,12 @@ TEST_F(HostFiles, DeleteAndRenameFollowDosNames) {
 TEST_F(HostFiles, ReplacingAFileKeepsItsLinksModeAndOwner) {
     namespace fs = std::filesystem;
     TempFolder elsewhere;
-    auto stat_of = [](const fs::path& p) {
+    auto statOf = [](const fs::path& p) {
         struct stat info {};
         EXPECT_EQ(::stat(p.c_str(), &info), 0) << p;
         return info;
     };
-    auto is_link = [](const fs::path& p) {
+    auto isLink = [](const fs::path& p) {
         struct stat info {};
         return ::lstat(p.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
     };
@@ -197,9 +197,9 @@ TEST_F(HostFiles, ReplacingAFileKeepsItsLinksModeAndOwner) {
     ASSERT_EQ(::chown((c.path() / "PLAIN.REC").c_str(), 4321, 4322), 0);
     replace("PLAIN.REC");
     EXPECT_EQ(c.read("PLAIN.REC"), "the new contents");
-    EXPECT_EQ(stat_of(c.path() / "PLAIN.REC").st_mode & 07777, 0640u);
-    EXPECT_EQ(stat_of(c.path() / "PLAIN.REC").st_uid, 4321u);
-    EXPECT_EQ(stat_of(c.path() / "PLAIN.REC").st_gid, 4322u);
+    EXPECT_EQ(statOf(c.path() / "PLAIN.REC").st_mode & 07777, 0640u);
+    EXPECT_EQ(statOf(c.path() / "PLAIN.REC").st_uid, 4321u);
+    EXPECT_EQ(statOf(c.path() / "PLAIN.REC").st_gid, 4322u);
 
     // Links to a file in another folder, absolute and relative, and a chain of two: the links
     // stay links, the file they point to gets the contents and keeps its mode, and no
@@ -211,26 +211,26 @@ TEST_F(HostFiles, ReplacingAFileKeepsItsLinksModeAndOwner) {
     for (const char* name : {"LINK.REC", "CHAIN.REC"}) {
         elsewhere.file("real.rec", "old");
         replace(name);
-        EXPECT_TRUE(is_link(c.path() / name)) << name;
+        EXPECT_TRUE(isLink(c.path() / name)) << name;
         EXPECT_EQ(elsewhere.read("real.rec"), "the new contents") << name;
-        EXPECT_EQ(stat_of(elsewhere.path() / "real.rec").st_mode & 07777, 0604u) << name;
+        EXPECT_EQ(statOf(elsewhere.path() / "real.rec").st_mode & 07777, 0604u) << name;
         EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), {}), 1) << name;
     }
-    EXPECT_TRUE(is_link(c.path() / "LINK.REC"));
+    EXPECT_TRUE(isLink(c.path() / "LINK.REC"));
 
     // Hard links stay one file: written in place, every name sees the new contents.
     c.file("HARD.REC", "old and longer than the new contents");
     fs::create_hard_link(c.path() / "HARD.REC", elsewhere.path() / "other-name");
-    const ino_t inode = stat_of(c.path() / "HARD.REC").st_ino;
+    const ino_t inode = statOf(c.path() / "HARD.REC").st_ino;
     replace("HARD.REC");
-    EXPECT_EQ(stat_of(c.path() / "HARD.REC").st_ino, inode);
-    EXPECT_EQ(stat_of(c.path() / "HARD.REC").st_nlink, 2u);
+    EXPECT_EQ(statOf(c.path() / "HARD.REC").st_ino, inode);
+    EXPECT_EQ(statOf(c.path() / "HARD.REC").st_nlink, 2u);
     EXPECT_EQ(elsewhere.read("other-name"), "the new contents");
 
     // A link to a file not there yet: that file is written and the link stays.
     fs::create_symlink(elsewhere.path() / "later.rec", c.path() / "LATER.REC");
     replace("LATER.REC");
-    EXPECT_TRUE(is_link(c.path() / "LATER.REC"));
+    EXPECT_TRUE(isLink(c.path() / "LATER.REC"));
     EXPECT_EQ(elsewhere.read("later.rec"), "the new contents");
 }
 
