@@ -17,6 +17,8 @@
 #include "scenario/trace.h"
 #include "screen/terminal_frontend.h"
 #include "syncbox/sync_box.h"
+#include "synth/audio_file.h"
+#include "synth/synth_settings.h"
 
 extern char** environ;
 
@@ -137,6 +139,19 @@ std::unique_ptr<Machine> build_scripted(const char* scriptPath) {
         machine->own(std::move(cardTrace));
         machine->own(std::move(midiOut));
         machine->own(std::move(metronome));
+        if (machine->config().synth && !cards.cards.empty()) {
+            std::string why;
+            auto audio = AudioFile::open(machine->scheduler(), (traceDir / "audio.wav").string(),
+                                         choose_sound_font(machine->config().synthSoundFont),
+                                         MetronomeNotes{}, why);
+            if (!audio) {
+                std::fprintf(stderr, "vantor: %s: no synthesizer: %s\n", scriptPath, why.c_str());
+            } else {
+                cards.cards.front()->add_midi_out(&audio->feed());
+                cards.cards.front()->add_metronome(&audio->feed());
+                machine->own(std::move(audio));
+            }
+        }
     } else if (!cards.cards.empty()) {
         auto watch = std::make_unique<ActivityWatch>(*machine);
         cards.cards.front()->set_observer(watch.get());

@@ -38,6 +38,8 @@ struct MachineConfig {
     bool syncbox = false;     // the sync box on the first card's MIDI jacks
     bool scripted = false;    // built from a scenario script: virtual time, no host settings
     std::string syncboxFile;  // where the box keeps its memory; empty: nowhere
+    bool synth = false;          // the built-in synthesizer into the trace's audio.wav
+    std::string synthSoundFont;  // empty = the default SoundFont
     std::map<char, std::string> drives;  // upper-case letter -> host directory; C: defaults to cwd
     std::vector<std::pair<std::string, std::string>> env;  // extra environment for the program
     Nanos limit = 600'000 * NS_PER_MS;  // scripted runs end when the virtual clock passes it

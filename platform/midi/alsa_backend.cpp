@@ -49,6 +49,7 @@ struct AlsaOut final : HostOutPort {
     }
     void send(const std::uint8_t* bytes, std::size_t size, Nanos due) override;
     [[nodiscard]] std::size_t dropped() const override { return droppedCount; }
+    [[nodiscard]] bool listened() const override;
 };
 
 struct AlsaIn {
@@ -283,6 +284,17 @@ private:
         }
     }
 
+public:
+    // How many read from our port `port` (the sequencer's count of read subscriptions). The
+    // query is one ioctl that touches none of the handle's buffers, so any thread may ask.
+    int read_subscribers(int port) const {
+        snd_seq_port_info_t* info = nullptr;
+        snd_seq_port_info_alloca(&info);
+        if (snd_seq_get_port_info(seq_, port, info) < 0) return 0;
+        return snd_seq_port_info_get_read_use(info);
+    }
+
+private:
     snd_seq_t* seq_;
     int queue_;
     Nanos queueZero_ = 0;  // CLOCK_MONOTONIC at queue time 0
@@ -297,6 +309,8 @@ private:
 void AlsaOut::send(const std::uint8_t* bytes, std::size_t size, Nanos due) {
     backend->send_event(*this, bytes, size, due);
 }
+
+bool AlsaOut::listened() const { return backend->read_subscribers(port) > 0; }
 
 // A queue runs on the kernel's system timer unless told otherwise, which schedules in whole
 // jiffies (4 ms at HZ=250); the high-resolution timer keeps events to their microsecond.

@@ -6,6 +6,8 @@
 
 #include "machine/machine.h"
 #include "midi/host_edge.h"
+#include "synth/audio_file.h"
+#include "synth/live_synth.h"
 
 namespace vantor {
 namespace {
@@ -23,13 +25,18 @@ public:
     void shutdown() override {
         if (registered) machine_.remove_input_source(this);
         registered = false;
+        // The host's threads first: JACK's callback renders the live sound.
         if (backend) backend->stop();
+        if (sound) sound->shutdown();
+        if (audioFile) audioFile->shutdown();
     }
 
     std::unique_ptr<HostMidiBackend> backend;
     std::unique_ptr<HostOutSink> out;
     std::unique_ptr<HostInputFeed> feed;
     std::unique_ptr<MetronomeSink> metronome;
+    std::unique_ptr<LiveSound> sound;
+    std::unique_ptr<AudioFile> audioFile;
     bool registered = false;
 
 private:
@@ -113,6 +120,39 @@ bool choose_backend(const HostMidiSettings& settings, const BackendOpener& open,
     return true;
 }
 
+// The built-in synthesizer on the card's MIDI OUT (and its clicks, when the metronome has a port
+// of its own), and the audio file, as `synth` says. Before the back end starts: JACK's audio
+// ports must be there when it does. A synthesizer that cannot sound is said in the notice and
+// the program runs on without it.
+void open_sound(Machine& machine, const HostMidiSettings& settings, const SynthSettings& synth,
+                HostMidiLink& link, const HostOutPort* midiOut, std::string& soundNotice) {
+    const Nanos machineToHost = -machine.host_to_machine(0);
+    if (synth.mode != SynthMode::off) {
+        std::string description, why;
+        link.sound = LiveSound::open(machine.scheduler(), link.backend.get(), midiOut, synth,
+                                     settings.notes, machineToHost, description, why);
+        soundNotice += link.sound ? "; " + description : "; no synthesizer: " + why;
+    }
+    if (!synth.audioFile.empty()) {
+        std::string why;
+        link.audioFile = AudioFile::open(machine.scheduler(), synth.audioFile,
+                                         choose_sound_font(synth.soundFont), settings.notes, why);
+        soundNotice += link.audioFile ? "; audio to " + synth.audioFile : "; no audio file: " + why;
+    }
+}
+
+void wire_sound(const MidiJackEnds& jacks, const HostMidiSettings& settings, HostMidiLink& link) {
+    const bool clicks = settings.metronome == MetronomeMode::port;
+    if (link.sound) {
+        jacks.addOut(link.sound->feed());
+        if (clicks) jacks.addMetronome(link.sound->feed());
+    }
+    if (link.audioFile) {
+        jacks.addOut(&link.audioFile->feed());
+        if (clicks) jacks.addMetronome(&link.audioFile->feed());
+    }
+}
+
 // No host MIDI system: the jacks stay unconnected; only a bell metronome can sound.
 void attach_nothing(Machine& machine, const MidiJackEnds& jacks, const HostMidiSettings& settings,
                     std::unique_ptr<HostMidiLink> link, std::string& notice) {
@@ -128,10 +168,11 @@ void attach_nothing(Machine& machine, const MidiJackEnds& jacks, const HostMidiS
 }
 
 // Our ports on the host system, connected where the settings name a port, and the card's
-// jacks wired to them. False with `error` when a port cannot be opened or the system not
-// started.
+// jacks wired to them; `beforeStart` runs when the ports exist and the system is not yet
+// started. False with `error` when a port cannot be opened or the system not started.
 bool open_ports(Machine& machine, const MidiJackEnds& jacks, const HostMidiSettings& settings,
-                HostMidiLink& link, HostOutPort*& metronomePort, std::string& error) {
+                HostMidiLink& link, HostOutPort*& metronomePort,
+                const std::function<void(HostOutPort* midiOut)>& beforeStart, std::string& error) {
     const Nanos machineToHost = -machine.host_to_machine(0);
     HostMidiBackend& backend = *link.backend;
     HostOutPort* outPort = backend.open_output(own_out_name(backend), settings.midiOut, error);
@@ -148,6 +189,7 @@ bool open_ports(Machine& machine, const MidiJackEnds& jacks, const HostMidiSetti
         metronomePort = backend.open_output(OWN_METRONOME_NAME, settings.metronomePort, error);
         if (!metronomePort) return false;
     }
+    beforeStart(outPort);
     if (!backend.start(error)) return false;
 
     const Nanos latency = backend.output_latency();
@@ -191,25 +233,39 @@ std::string describe_connection(const HostMidiBackend& backend, const HostMidiSe
 
 bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
                            const HostMidiSettings& settings, const BackendOpener& open,
-                           std::string& error, std::string& notice) {
+                           std::string& error, std::string& notice, const SynthSettings* synth) {
     auto link = std::make_unique<HostMidiLink>(machine);
     if (!choose_backend(settings, open, link->backend, error)) return false;
     if (settings.metronome == MetronomeMode::bell) {
         link->metronome = std::make_unique<BellMetronomeSink>();
     }
+    std::string soundNotice;
     if (!link->backend) {
+        if (synth) {
+            open_sound(machine, settings, *synth, *link, nullptr, soundNotice);
+            wire_sound(jacks, settings, *link);
+        }
         attach_nothing(machine, jacks, settings, std::move(link), notice);
+        notice += soundNotice;
         return true;
     }
 
     HostOutPort* metronomePort = nullptr;
-    if (!open_ports(machine, jacks, settings, *link, metronomePort, error)) return false;
+    const HostOutPort* midiOut = nullptr;
+    const auto beforeStart = [&](HostOutPort* out) {
+        midiOut = out;
+        if (synth) open_sound(machine, settings, *synth, *link, midiOut, soundNotice);
+    };
+    if (!open_ports(machine, jacks, settings, *link, metronomePort, beforeStart, error))
+        return false;
+    wire_sound(jacks, settings, *link);
     if (link->feed) {
         machine.add_input_source(link.get());
         link->registered = true;
     }
     notice = describe_connection(*link->backend, settings, link->feed != nullptr,
-                                 metronomePort != nullptr);
+                                 metronomePort != nullptr) +
+             soundNotice;
     machine.own(std::move(link));
     return true;
 }
@@ -223,7 +279,10 @@ bool attach_host_midi(Machine& machine, const MidiJackEnds& jacks, std::string& 
     const BackendOpener open = [](MidiBackendChoice which, std::string& why) {
         return which == MidiBackendChoice::alsa ? open_alsa_backend(why) : open_jack_backend(why);
     };
-    if (!attach_host_midi_with(machine, jacks, settings, open, error, notice)) return false;
+    SynthSettings synth;
+    if (!read_synth_settings([](const char* name) { return std::getenv(name); }, synth, error))
+        return false;
+    if (!attach_host_midi_with(machine, jacks, settings, open, error, notice, &synth)) return false;
     std::fprintf(stderr, "vantor: %s\n", notice.c_str());
     return true;
 }

@@ -9,6 +9,7 @@
 #include "machine/midi_wire.h"
 #include "midi/host_port.h"
 #include "midi/midi_settings.h"
+#include "synth/synth_settings.h"
 
 namespace vantor {
 
@@ -33,11 +34,13 @@ void attach_cable(Machine& machine, const MidiJackEnds& jacks);
 int list_host_midi_ports(std::ostream& out);
 
 // What attach_host_midi does, with the settings already read and the back ends opened by
-// `open` (the tests give a fake). `notice` gets the line to show the user.
+// `open` (the tests give a fake). `notice` gets the line to show the user. With `synth`, the
+// built-in synthesizer and the audio file are set up as it says.
 using BackendOpener =
     std::function<std::unique_ptr<HostMidiBackend>(MidiBackendChoice which, std::string& error)>;
 bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
                            const HostMidiSettings& settings, const BackendOpener& open,
-                           std::string& error, std::string& notice);
+                           std::string& error, std::string& notice,
+                           const SynthSettings* synth = nullptr);
 
 }  // namespace vantor

@@ -37,6 +37,19 @@ public:
     virtual void send(const std::uint8_t* bytes, std::size_t size, Nanos dueMonotonic) = 0;
     // Messages dropped because the host could not take them (queue full, too big).
     [[nodiscard]] virtual std::size_t dropped() const = 0;
+    // Whether another program reads this port (a connection, a subscription). Any thread; it
+    // never blocks.
+    [[nodiscard]] virtual bool listened() const { return false; }
+};
+
+// Sound rendered by a host system that carries audio beside MIDI in the same process (JACK),
+// period by period on its real-time thread: it must not block, allocate or lock.
+class HostAudioRenderer {
+public:
+    virtual ~HostAudioRenderer() = default;
+    // `frames` samples of each channel for the period from `start` to `end` (CLOCK_MONOTONIC).
+    virtual void render_period(float* left, float* right, std::uint32_t frames, Nanos start,
+                               Nanos end) = 0;
 };
 
 class HostMidiBackend {
@@ -64,6 +77,17 @@ public:
     // Whether an output and an input opened under one name are one port that goes both ways
     // (ALSA, as a hardware card's port) rather than two (JACK has only one-way ports).
     [[nodiscard]] virtual bool duplex_ports() const { return false; }
+
+    // Two audio ports of our own that `renderer` fills, connected to the host's first two
+    // playback ports, where the system carries audio (JACK); false with `error` where it does
+    // not. Before start().
+    virtual bool open_audio_output(HostAudioRenderer* renderer, std::string& error) {
+        (void)renderer;
+        error = name() + " carries no audio";
+        return false;
+    }
+    // The sample rate of those ports.
+    [[nodiscard]] virtual int audio_sample_rate() const { return 0; }
 
     // Every MIDI port of the host system, for selection and listing.
     [[nodiscard]] virtual std::vector<HostPortInfo> ports() const = 0;

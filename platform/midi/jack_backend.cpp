@@ -54,7 +54,8 @@ struct JackOut final : HostOutPort {
     std::string connectTo;
     SpscRecordRing ring{OUT_RING_BYTES};
     std::atomic<std::size_t> droppedCount{0};
-    Nanos lastDue = 0;  // machine thread
+    std::atomic<bool> connected{false};  // set by the process callback every period
+    Nanos lastDue = 0;                   // machine thread
 
     void send(const std::uint8_t* bytes, std::size_t size, Nanos due) override {
         // The ring is drained in order and JACK wants events in time order: a message due a
@@ -66,6 +67,9 @@ struct JackOut final : HostOutPort {
     }
     [[nodiscard]] std::size_t dropped() const override {
         return droppedCount.load(std::memory_order_relaxed);
+    }
+    [[nodiscard]] bool listened() const override {
+        return connected.load(std::memory_order_relaxed);
     }
 };
 
@@ -126,6 +130,27 @@ public:
         return true;
     }
 
+    bool open_audio_output(HostAudioRenderer* renderer, std::string& error) override {
+        if (started_) {
+            error = "JACK: ports must be opened before start";
+            return false;
+        }
+        for (int side = 0; side < 2; ++side) {
+            const std::string name = side == 0 ? OWN_AUDIO_LEFT_NAME : OWN_AUDIO_RIGHT_NAME;
+            audio_[side] = jack_port_register(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                              JackPortIsOutput, 0);
+            if (!audio_[side]) {
+                error = "JACK: cannot create the port \"" + name + "\"";
+                return false;
+            }
+        }
+        renderer_ = renderer;
+        return true;
+    }
+    [[nodiscard]] int audio_sample_rate() const override {
+        return client_ ? static_cast<int>(jack_get_sample_rate(client_)) : 0;
+    }
+
     bool start(std::string& error) override {
         // Check the named ports before anything runs, so a typing error is one clear line.
         const auto listing = ports();
@@ -160,6 +185,7 @@ public:
                 return false;
             }
         }
+        if (renderer_) connect_to_playback();
         return true;
     }
 
@@ -205,6 +231,17 @@ public:
     }
 
 private:
+    // Our audio goes to the first two physical playback ports, as a sound card's would; a
+    // server without any (a dummy driver) leaves them for the user to connect.
+    void connect_to_playback() {
+        const char** playback = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                               JackPortIsPhysical | JackPortIsInput);
+        if (!playback) return;
+        for (int side = 0; side < 2 && playback[side]; ++side)
+            jack_connect(client_, jack_port_name(audio_[side]), playback[side]);
+        jack_free(playback);
+    }
+
     // jack_get_time() and CLOCK_MONOTONIC may count from different origins; take the reading
     // bracketed most tightly by two monotonic readings.
     void measure_clock_offset() {
@@ -238,8 +275,16 @@ private:
         const Nanos cycleStart = static_cast<Nanos>(cycleUs) * NS_PER_US + jackToMonotonic_;
         const Nanos cycleEnd =
             std::max(cycleStart + 1, static_cast<Nanos>(nextUs) * NS_PER_US + jackToMonotonic_);
-        for (auto& out : outs_) write_output(*out, frames, cycleStart, cycleEnd);
+        for (auto& out : outs_) {
+            out->connected.store(jack_port_connected(out->port) > 0, std::memory_order_relaxed);
+            write_output(*out, frames, cycleStart, cycleEnd);
+        }
         for (auto& in : ins_) read_input(in, frames, cycleFrame);
+        if (renderer_) {
+            auto* left = static_cast<float*>(jack_port_get_buffer(audio_[0], frames));
+            auto* right = static_cast<float*>(jack_port_get_buffer(audio_[1], frames));
+            renderer_->render_period(left, right, frames, cycleStart, cycleEnd);
+        }
     }
 
     // Messages due before the end of this period go at the frame offset of their time (a late
@@ -290,6 +335,8 @@ private:
     jack_client_t* client_;
     std::vector<std::unique_ptr<JackOut>> outs_;
     std::vector<JackIn> ins_;
+    jack_port_t* audio_[2] = {nullptr, nullptr};
+    HostAudioRenderer* renderer_ = nullptr;
     Nanos jackToMonotonic_ = 0;
     bool started_ = false;
     std::atomic<bool> serverGone_{false};

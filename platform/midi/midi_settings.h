@@ -51,6 +51,9 @@ inline constexpr const char* OWN_CARD_NAME = "VANTOR MIDI";
 inline constexpr const char* OWN_IN_NAME = "VANTOR MIDI IN";
 inline constexpr const char* OWN_OUT_NAME = "VANTOR MIDI OUT";
 inline constexpr const char* OWN_METRONOME_NAME = "VANTOR metronome";
+// The built-in synthesizer's audio ports, where the host system carries audio (JACK).
+inline constexpr const char* OWN_AUDIO_LEFT_NAME = "VANTOR synth left";
+inline constexpr const char* OWN_AUDIO_RIGHT_NAME = "VANTOR synth right";
 
 using EnvLookup = std::function<const char*(const char* name)>;
 

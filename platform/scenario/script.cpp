@@ -95,6 +95,11 @@ struct Parser {
             c.syncbox = true;
             script.syncboxFile = std::string(trim(rest));
             return true;
+        } else if (word == "synth") {
+            // The built-in synthesizer renders MIDI OUT and the clicks into audio.wav.
+            c.synth = true;
+            c.synthSoundFont = std::string(trim(rest));
+            return true;
         } else if (word == "drive") {
             const auto letter = next_word(rest);
             const auto dir = trim(rest);

@@ -1,0 +1,60 @@
+// The WAV file: a header any reader takes, lengths right after every block, samples clipped.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "synth/wav_writer.h"
+
+namespace vantor {
+namespace {
+
+std::vector<std::uint8_t> read_all(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::int16_t s16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::int16_t>(b[at] | b[at + 1] << 8);
+}
+
+TEST(WavWriter, HeaderLengthsFollowEveryBlockAndSamplesAreClipped) {
+    const auto path = std::filesystem::temp_directory_path() / "vantor-wav-test.wav";
+    WavWriter wav;
+    std::string error;
+    ASSERT_TRUE(wav.open(path.string(), 44100, error)) << error;
+    const float left[3] = {0.0F, 1.5F, -0.5F};
+    const float right[3] = {-2.0F, 0.25F, 1.0F};
+    wav.write(left, right, 3);
+    // Readable before it is closed: a run cut short still leaves a whole file.
+    auto bytes = read_all(path);
+    ASSERT_EQ(bytes.size(), 44u + 12u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(bytes, 4), 36u + 12u);
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u32(bytes, 24), 44100u);
+    EXPECT_EQ(u32(bytes, 28), 44100u * 4);
+    EXPECT_EQ(u32(bytes, 40), 12u);
+    EXPECT_EQ(s16(bytes, 44), 0);
+    EXPECT_EQ(s16(bytes, 46), -32767);  // -2.0 clipped
+    EXPECT_EQ(s16(bytes, 48), 32767);   // 1.5 clipped
+    EXPECT_EQ(s16(bytes, 50), 8192);
+    wav.write(left, right, 3);
+    wav.close();
+    bytes = read_all(path);
+    EXPECT_EQ(u32(bytes, 40), 24u);
+    EXPECT_EQ(bytes.size(), 44u + 24u);
+    std::filesystem::remove(path);
+
+    WavWriter nowhere;
+    EXPECT_FALSE(nowhere.open("/nonexistent-folder/x.wav", 44100, error));
+    EXPECT_NE(error.find("/nonexistent-folder/x.wav"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,0 +1,196 @@
+// The built-in synthesizer heard as a user hears it: the sequencer records two takes and plays
+// them back on a scripted machine with the synthesizer rendering into audio.wav. Every note of
+// MIDI OUT must sound at its pitch from its time and stop after its Note Off, the count-down's
+// clicks must sound on their beats, and the file must be the same on every run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <vector>
+
+#include "scenario/testing/scenario_run.h"
+#include "scenario/testing/trace_reader.h"
+
+namespace vantor::testing {
+namespace {
+
+// Two takes, the second on the percussion channel and transposed, then both played; the
+// metronome clicks through the count-downs.
+const char* const TWO_TRACKS = R"(synth
+at 100 key R
+at 200 key Space
+at 4000 midi 90 3C 40
+at 4500 midi 80 3C 00
+at 5000 key Space
+at 9100 key 1
+at 9300 key R
+at 9400 key Space
+at 13600 midi 90 40 50
+at 13700 midi 40 00
+at 14000 key Space
+at 20000 key 2
+at 21000 key P
+at 30000 stop
+)";
+
+constexpr double RATE = 44100.0;
+// How long the General MIDI piano of the SoundFonts we load takes to fall 30 dB after its
+// Note Off (its release, measured: about 10 dB every 100 ms).
+constexpr double RELEASE_MS = 350;
+
+// The file's two channels mixed, as sample values in -1..1.
+std::vector<double> read_wav(const std::string& bytes) {
+    std::vector<double> mono;
+    if (bytes.size() < 44) return mono;
+    for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4) {
+        const auto sample = [&](std::size_t i) {
+            return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                             static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+        };
+        mono.push_back((sample(at) + sample(at + 2)) / 65536.0);
+    }
+    return mono;
+}
+
+// Power at `hz` over [fromMs, toMs), by the Goertzel recurrence.
+double power_at(const std::vector<double>& x, double hz, double fromMs, double toMs) {
+    const auto from = static_cast<std::size_t>(std::max(0.0, fromMs * RATE / 1000));
+    const auto to = std::min(x.size(), static_cast<std::size_t>(toMs * RATE / 1000));
+    if (to <= from) return 0;
+    const double w = 2 * std::numbers::pi * hz / RATE;
+    const double c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const double s = x[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    const double n = static_cast<double>(to - from);
+    return (s1 * s1 + s2 * s2 - c * s1 * s2) / (n * n);
+}
+
+double rms(const std::vector<double>& x, double fromMs, double toMs) {
+    const auto from = static_cast<std::size_t>(std::max(0.0, fromMs * RATE / 1000));
+    const auto to = std::min(x.size(), static_cast<std::size_t>(toMs * RATE / 1000));
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += x[i] * x[i];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
+}
+
+struct Note {
+    int channel, key;
+    double onMs, offMs;
+};
+
+// The notes of MIDI OUT, with running status, each with the time its Note On completed
+// (when a sound module hears it) and the time of its Note Off.
+std::vector<Note> notes_of(const std::vector<MidiByte>& bytes) {
+    std::vector<Note> notes;
+    int status = 0;
+    std::vector<int> data;
+    for (const MidiByte& b : bytes) {
+        if (b.value >= 0xF8) continue;
+        if (b.value >= 0x80) {
+            status = b.value;
+            data.clear();
+            continue;
+        }
+        data.push_back(b.value);
+        const int type = status & 0xF0;
+        if ((type != 0x80 && type != 0x90) || data.size() < 2) {
+            if (data.size() >= 2) data.clear();
+            continue;
+        }
+        const int channel = status & 0x0F, key = data[0], velocity = data[1];
+        data.clear();
+        const double heard = b.ms + MIDI_BYTE_MS;
+        if (type == 0x90 && velocity > 0) {
+            notes.push_back({channel, key, heard, -1});
+        } else {
+            for (Note& n : notes)
+                if (n.channel == channel && n.key == key && n.offMs < 0) n.offMs = heard;
+        }
+    }
+    return notes;
+}
+
+double fundamental(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+
+TEST(SynthScenario, EveryNoteSoundsAtItsPitchAndTimeAndTheClicksOnTheirBeats) {
+    const ScenarioResult run = run_scenario("sequencer", TWO_TRACKS);
+    ASSERT_EQ(run.exitStatus, 3) << run.err;
+    const std::vector<double> audio = read_wav(run.trace("audio.wav"));
+    ASSERT_GT(audio.size(), static_cast<std::size_t>(30 * RATE)) << run.err;
+
+    const std::vector<Note> notes = notes_of(midi_bytes(midi_out(run)));
+    int pitched = 0;
+    for (const Note& n : notes) {
+        if (n.channel == 9) continue;  // percussion has no fundamental to look for
+        ++pitched;
+        SCOPED_TRACE("key " + std::to_string(n.key) + " at " + std::to_string(n.onMs) + " ms");
+        ASSERT_GT(n.offMs, n.onMs);
+        const double f0 = fundamental(n.key);
+
+        // Its fundamental, within a semitone, stands out of the spectrum while it sounds.
+        const double sustainFrom = n.onMs + 30, sustainTo = std::min(n.offMs, n.onMs + 230);
+        double peakHz = 0, peak = 0;
+        for (double hz = f0 / std::pow(2.0, 2 / 12.0); hz <= f0 * std::pow(2.0, 2 / 12.0);
+             hz += 1) {
+            const double p = power_at(audio, hz, sustainFrom, sustainTo);
+            if (p > peak) peak = p, peakHz = hz;
+        }
+        EXPECT_LE(std::abs(12 * std::log2(peakHz / f0)), 1.0) << peakHz;
+        EXPECT_GT(peak, 30 * power_at(audio, f0 * std::pow(2.0, 6 / 12.0), sustainFrom, sustainTo));
+
+        // It starts with its Note On: the first 10 ms window after it that reaches a tenth of
+        // the note's early level ends within 5 ms of the window's length after the Note On;
+        // and where no other note sounds, nothing of it was there before.
+        const double early = power_at(audio, f0, n.onMs + 10, n.onMs + 30);
+        double onset = -1;
+        for (double t = n.onMs - 10; t < n.onMs + 30; t += 0.5) {
+            if (power_at(audio, f0, t, t + 10) > 0.1 * early) {
+                onset = t + 10;
+                break;
+            }
+        }
+        EXPECT_GE(onset, n.onMs) << onset;
+        EXPECT_LE(onset, n.onMs + 15) << onset;
+        const bool alone = std::none_of(notes.begin(), notes.end(), [&](const Note& other) {
+            return &other != &n && other.onMs < n.onMs && other.offMs + RELEASE_MS > n.onMs - 30;
+        });
+        if (alone) EXPECT_LT(power_at(audio, f0, n.onMs - 30, n.onMs - 5), 0.01 * early);
+
+        // It stops with its Note Off: within 50 ms it has started to fall (a held piano note
+        // would not have lost 4 dB), and after the piano's release it is 30 dB down.
+        const double before = power_at(audio, f0, n.offMs - 30, n.offMs);
+        EXPECT_LT(power_at(audio, f0, n.offMs + 50, n.offMs + 80), 0.4 * before);
+        EXPECT_LT(power_at(audio, f0, n.offMs + 50 + RELEASE_MS, n.offMs + 80 + RELEASE_MS),
+                  0.001 * before);
+    }
+    EXPECT_GE(pitched, 4);
+
+    // The count-down's clicks (before the first take's first note) sound on their beats.
+    int heard = 0;
+    for (const Click& c : clicks(run)) {
+        if (c.ms > 3500) break;
+        SCOPED_TRACE("click at " + std::to_string(c.ms) + " ms");
+        EXPECT_LT(rms(audio, c.ms - 40, c.ms - 1), 0.001);
+        EXPECT_GT(rms(audio, c.ms, c.ms + 5), 0.01);
+        ++heard;
+    }
+    EXPECT_EQ(heard, 5);
+}
+
+TEST(SynthScenario, TheSameScriptGivesTheSameFile) {
+    const ScenarioResult first = run_scenario("sequencer", TWO_TRACKS);
+    const ScenarioResult second = run_scenario("sequencer", TWO_TRACKS);
+    const std::string a = first.trace("audio.wav"), b = second.trace("audio.wav");
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == b);
+}
+
+}  // namespace
+}  // namespace vantor::testing
