@@ -127,6 +127,7 @@ bool choose_backend(const HostMidiSettings& settings, const BackendOpener& open,
 void open_sound(Machine& machine, const HostMidiSettings& settings, const SynthSettings& synth,
                 HostMidiLink& link, const HostOutPort* midiOut, std::string& soundNotice) {
     const Nanos machineToHost = -machine.host_to_machine(0);
+    if (synth.mode == SynthMode::off) soundNotice += "; synthesizer off (VANTOR_SYNTH=off)";
     if (synth.mode != SynthMode::off) {
         std::string description, why;
         link.sound = LiveSound::open(machine.scheduler(), link.backend.get(), midiOut, synth,

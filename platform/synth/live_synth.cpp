@@ -1,5 +1,6 @@
 #include "synth/live_synth.h"
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
 #include <atomic>
@@ -15,6 +16,10 @@ constexpr const char* AUDIO_DRIVERS[] = {"pipewire", "pulseaudio", "alsa"};
 constexpr int DRIVER_SAMPLE_RATE = 48000;
 constexpr int DRIVER_PERIOD = 256;
 constexpr int DRIVER_PERIODS = 2;
+// libasound prints its own complaints (no sound card, say) on standard error; the one line we
+// write says what matters.
+void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+
 // On top of the driver's buffers, for the machine thread's own wake-up delay.
 constexpr Nanos WAKE_MARGIN = 1 * NS_PER_MS;
 }  // namespace
@@ -64,6 +69,7 @@ struct LiveSound::Driver {
         fluid_settings_setint(settings, "audio.period-size", DRIVER_PERIOD);
         fluid_settings_setint(settings, "audio.periods", DRIVER_PERIODS);
         fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "music");
+        snd_lib_error_set_handler(&quiet_alsa);
         for (const char* candidate : AUDIO_DRIVERS) {
             if (fluid_settings_setstr(settings, "audio.driver", candidate) != FLUID_OK) continue;
             driver = new_fluid_audio_driver2(settings, &Driver::callback, this);
