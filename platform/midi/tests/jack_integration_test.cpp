@@ -188,6 +188,9 @@ TEST(JackMidi, TheMachineAttachesToJackAndRefusesANamedPortThatIsNotThere) {
     std::vector<MetronomeSink*> metronomes;
     const MidiJackEnds jacks{&cardIn, [&](MidiByteSink* s) { outs.push_back(s); },
                              [&](MetronomeSink* s) { metronomes.push_back(s); }};
+    // The MIDI road alone: the built-in synthesizer would add a listener of its own to both
+    // outputs (its tests are in platform/synth and integration/).
+    setenv("VANTOR_SYNTH", "off", 1);
     setenv("VANTOR_MIDI", "jack", 1);
     setenv("VANTOR_MIDI_OUT", "system:no_such_port", 1);
     std::string error;
@@ -203,6 +206,7 @@ TEST(JackMidi, TheMachineAttachesToJackAndRefusesANamedPortThatIsNotThere) {
     EXPECT_TRUE(wait_for_jack_port("VANTOR:VANTOR metronome"));
     machine.shutdown();
     unsetenv("VANTOR_MIDI");
+    unsetenv("VANTOR_SYNTH");
 }
 
 TEST(JackMidi, TheMetronomeClicksOnItsOwnPortAndNeverOnMidiOut) {
@@ -213,6 +217,7 @@ TEST(JackMidi, TheMetronomeClicksOnItsOwnPortAndNeverOnMidiOut) {
     ChildProcess out({"stdbuf", "-oL", "jack_midi_dump", "-a", "vantor-out-dump"}, outFile);
     ASSERT_TRUE(wait_for_jack_port("vantor-click-dump:input"));
     ASSERT_TRUE(wait_for_jack_port("vantor-out-dump:input"));
+    setenv("VANTOR_SYNTH", "off", 1);
     setenv("VANTOR_MIDI", "jack", 1);
     setenv("VANTOR_MIDI_OUT", "vantor-out-dump:input", 1);
     setenv("VANTOR_METRONOME", "vantor-click-dump:input", 1);
@@ -224,8 +229,8 @@ TEST(JackMidi, TheMetronomeClicksOnItsOwnPortAndNeverOnMidiOut) {
                              [&](MetronomeSink* s) { metronomes.push_back(s); }};
     std::string error;
     const bool attached = attach_host_midi(machine, jacks, error);
-    for (const char* name :
-         {"VANTOR_MIDI", "VANTOR_MIDI_OUT", "VANTOR_METRONOME", "VANTOR_METRONOME_NOTES"})
+    for (const char* name : {"VANTOR_MIDI", "VANTOR_MIDI_OUT", "VANTOR_METRONOME",
+                             "VANTOR_METRONOME_NOTES", "VANTOR_SYNTH"})
         unsetenv(name);
     ASSERT_TRUE(attached) << error;
     ASSERT_EQ(metronomes.size(), 1u);
