@@ -34,10 +34,10 @@ struct MachineConfig {
     bool monochrome = false;
     std::vector<CardConfig> cards{CardConfig{}};  // the VANTOR at 0x330, IRQ 2
     std::vector<IrqNoiseConfig> irqNoise;
-    bool cable = false;       // MIDI OUT of the first card looped to its MIDI IN
-    bool syncbox = false;     // the sync box on the first card's MIDI jacks
-    bool scripted = false;    // built from a scenario script: virtual time, no host settings
-    std::string syncboxFile;  // where the box keeps its memory; empty: nowhere
+    bool cable = false;          // MIDI OUT of the first card looped to its MIDI IN
+    bool syncbox = false;        // the sync box on the first card's MIDI jacks
+    bool scripted = false;       // built from a scenario script: virtual time, no host settings
+    std::string syncboxFile;     // where the box keeps its memory; empty: nowhere
     bool synth = false;          // the built-in synthesizer into the trace's audio.wav
     std::string synthSoundFont;  // empty = the default SoundFont
     std::map<char, std::string> drives;  // upper-case letter -> host directory; C: defaults to cwd
