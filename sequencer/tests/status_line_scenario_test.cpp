@@ -50,3 +50,17 @@ TEST(StatusLine, AMidiSyncTakeThatNeverStartedSaysSoAndLeavesNoTrack) {
     EXPECT_EQ(table.ascii(34, 13, 2), "--");
     EXPECT_EQ(Screen(run, 3).ascii(32, 4, 8), "Delete  ");  // Copy 0 refused: nothing in REC
 }
+
+// A rescue file left by an ending on a signal is told at the next start.
+TEST(StatusLine, TheNextStartSaysARescueFileIsThere) {
+    new_song();
+    const std::string rescued = seqfiles::file_image(song);
+    Steps s;
+    s.screen().pause(2500).screen();
+    const auto run = run_scenario("sequencer", s.script(), {}, {{"NEW.RES", rescued}});
+    EXPECT_EQ(status_line(Screen(run, 1)),
+              padded_status("Rescue file NEW.RES is here: rename it to .REC to open it"));
+    EXPECT_EQ(status_line(Screen(run, 2)), padded_status(""));
+    const auto none = run_scenario("sequencer", "at 200 screen\n");
+    EXPECT_EQ(status_line(Screen(none, 1)), padded_status(""));
+}
