@@ -34,6 +34,9 @@ void drain_card();  // the card's waiting bytes, then the ring
 void print_irq_report();
 bool probe(std::uint16_t base);  // is this the VANTOR with a working interrupt?
 void search_cards();
+// The library on the card found, for the tests; false when it no longer answers on the line
+// its probe found (the tests would fail for a reason they do not name).
+bool take_card();
 
 // ---- the wiring diagrams (diagrams.cpp) ---------------------------------------------------------
 void print_loop_cable_diagram();

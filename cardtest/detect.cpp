@@ -79,6 +79,12 @@ bool probe(std::uint16_t base) {
     return false;
 }
 
+bool take_card() {
+    const int irq = mpu_init(cardAddress);
+    libraryPort = cardAddress;
+    return irq == cardIrq;
+}
+
 void search_cards() {
     for (std::uint16_t base : CANDIDATES) {
         if (looks_like_card(base)) probe(base);

@@ -66,11 +66,7 @@ int dos_main(int argc, char* argv[]) {
         search_cards();
         if (cardAddress == 0) say_not_found();
     }
-    // The tests need the line the probe reported: a card that answers elsewhere now (or not
-    // at all) would fail them for a reason they do not name.
-    const int irq = mpu_init(cardAddress);
-    libraryPort = cardAddress;
-    if (irq != cardIrq) say_line_lost();
+    if (!take_card()) say_line_lost();
     prompt("\n\nPress any key to continue, ESC to abort.");
 
     test_continuity();

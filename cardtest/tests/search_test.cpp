@@ -9,6 +9,8 @@
 
 #include "cardtest.h"
 #include "machine/machine.h"
+#include "mpu401/mpu401.h"
+#include "mpudrv/mpudrv.h"
 
 namespace {
 
@@ -75,6 +77,31 @@ TEST(Search, OnlyPortsThatReadLikeACardAreProbed) {
             }
         }
         EXPECT_EQ(cardAddress, 0);
+    }
+}
+
+// The tests run on the line the probe reported, or not at all: when the second
+// initialisation no longer sees the card's line (another device now holds it), the card is
+// not taken.
+TEST(Search, TheCardIsTakenOnlyOnTheLineItsProbeFound) {
+    for (const bool lineHeld : {false, true}) {
+        MachineConfig config;
+        config.pic = vantor::PicLayout::single;
+        config.cards.clear();
+        Machine machine(config, ClockKind::virtual_);
+        vantor::CardConfig card;
+        card.irq = 5;
+        vantor::Mpu401 mpu(machine.scheduler(), machine.bus_irq_line(5), card);
+        mpu.install(machine.bus());
+        cardAddress = 0;
+        cardIrq = 0;
+        ASSERT_TRUE(probe(0x330));
+        EXPECT_EQ(cardIrq, 5);
+        vantor::IrqLine other = machine.bus_irq_line(5);
+        if (lineHeld) other.raise();
+        EXPECT_EQ(take_card(), !lineHeld) << (lineHeld ? "line held" : "line free");
+        other.lower();
+        mpu_exit();
     }
 }
 
