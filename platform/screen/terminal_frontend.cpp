@@ -16,6 +16,7 @@
 #include "machine/signal_end.h"
 #include "screen/curses_screen.h"
 #include "screen/key_decoder.h"
+#include "screen/stderr_hold.h"
 #include "screen/terminal_guard.h"
 
 namespace vantor {
@@ -98,6 +99,7 @@ public:
         if (stopped_ || machine_ == nullptr) return;
         stopped_ = true;
         screen_.close();
+        stderrHold_.end();
         if (inputTerminal_) tcsetattr(STDIN_FILENO, TCSANOW, &originalModes_);
         terminal_guard::forget();
         for (std::size_t i = 0; i < HANDLED_SIGNALS.size(); ++i)
@@ -115,7 +117,10 @@ public:
             screen_.resized();
             drawDue_ = 0;
         }
-        if (checkInput_ || now >= nextInputCheck_) read_input(now);
+        if (checkInput_ || now >= nextInputCheck_) {
+            read_input(now);
+            stderrHold_.pass_bells();
+        }
         decoder_.expire(now);
         auto& keyboard = machine_->bios().keyboard;
         if (breakPending && !keyboard.full()) {
@@ -158,6 +163,7 @@ public:
         suspended_ = true;
         shellRunning = 1;
         screen_.suspend();
+        stderrHold_.end();  // the shell writes to the terminal itself
         if (inputTerminal_) tcsetattr(STDIN_FILENO, TCSANOW, &originalModes_);
         std::fflush(stdout);
     }
@@ -166,6 +172,7 @@ public:
         if (stopped_ || !suspended_) return;
         if (inputTerminal_) take_keyboard();
         screen_.resume();
+        if (screen_.is_open()) stderrHold_.begin();
         shellRunning = 0;
         suspended_ = false;
         if (machine_->video_used()) draw(true);
@@ -221,6 +228,7 @@ private:
                 return;
             }
             force = true;
+            stderrHold_.begin();
         }
         screen_.draw(screen_state(), force);
         drawDue_ = machine_->now() + DRAW_INTERVAL;
@@ -266,6 +274,7 @@ private:
     bool ending_ = false;
     bool suspended_ = false;
     bool screenFailed_ = false;
+    StderrHold stderrHold_;  // standard error while the screen is on the terminal
     mutable bool checkInput_ = true;
     Nanos nextInputCheck_ = 0;
     Nanos drawDue_ = 0;
