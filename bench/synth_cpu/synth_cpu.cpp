@@ -4,7 +4,8 @@
 // into its JACK audio ports; then `fluidsynth` plays the same song, exported as a Standard MIDI
 // File by the sequencer's own export code, into JACK with the same SoundFont. Each figure is the
 // process's CPU time over a window of wall time (/proc/PID/task/*/schedstat). Goal: the
-// sequencer at most 1.2 times FluidSynth's figure. Prints figures; never fails.
+// sequencer at most 1.2 times FluidSynth's figure. The sequencer with its synthesizer off is
+// measured too, so that the synthesizer's own share shows. Prints figures; never fails.
 //
 //   synth_cpu_bench [SECONDS]     (each window, 10 by default)
 #include <signal.h>
@@ -54,11 +55,10 @@ double percent_over(int pid, double seconds) {
     return 100.0 * static_cast<double>(cpu_ns(pid) - before) / 1e9 / wall;
 }
 
-double sequencer_percent(const std::string& server, double seconds) {
+double sequencer_percent(const std::string& server, double seconds, const char* synth) {
     SequencerPane pane({{"DENSE.REC", dense_song_file()}},
-                       "VANTOR_MIDI=jack VANTOR_METRONOME=none VANTOR_SYNTH=on "
-                       "JACK_DEFAULT_SERVER=" +
-                           server);
+                       std::string("VANTOR_MIDI=jack VANTOR_METRONOME=none VANTOR_SYNTH=") + synth +
+                           " JACK_DEFAULT_SERVER=" + server);
     if (!pane.wait_for_text(3, 10, "TRACKS")) {
         std::fprintf(stderr, "synth_cpu: no main screen:\n%s\n", pane.raw_screen().c_str());
         return -1;
@@ -119,9 +119,11 @@ int main(int argc, char** argv) {
     const std::string soundFont = vantor::choose_sound_font("");
     std::printf("SoundFont %s, JACK dummy driver, 64 frames at 48 kHz, %.0f s windows\n",
                 soundFont.c_str(), seconds);
-    const double ours = sequencer_percent(server.name(), seconds);
+    const double ours = sequencer_percent(server.name(), seconds, "on");
+    const double without = sequencer_percent(server.name(), seconds, "off");
     const double theirs = fluidsynth_percent(server.name(), soundFont, seconds);
     std::printf("sequencer playing the dense song, synthesizer on   %6.2f%% of a core\n", ours);
+    std::printf("the same with the synthesizer off                  %6.2f%% of a core\n", without);
     std::printf("fluidsynth playing the same song as a MIDI file    %6.2f%% of a core\n", theirs);
     if (ours > 0 && theirs > 0)
         std::printf("ratio %.2f (goal at most 1.2: %s)\n", ours / theirs,
