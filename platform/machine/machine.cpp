@@ -24,11 +24,6 @@ Nanos local_time_of_day() {
     return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * NS_PER_S;
 }
 
-// How far the program may run ahead of the wall clock before it is made to wait: small enough
-// that nothing it waits for is noticeably late, large enough that a polling loop sleeps a few
-// hundred times a second rather than thousands.
-constexpr Nanos PACE_AHEAD = 4 * NS_PER_MS;
-constexpr Nanos PACE_CHECK = 200 * NS_PER_US;
 // A scripted run whose script is over ends when the program keeps polling an empty keyboard
 // and no device has done anything for this long.
 constexpr Nanos QUIET_POWER_OFF = 2000 * NS_PER_MS;
@@ -113,9 +108,15 @@ void Machine::pace() {
     const Nanos wall = wall_now();
     if (now_ < wall) {
         now_ = wall;  // the host was slower than the hardware: machine time never lags
-    } else if (now_ > wall + PACE_AHEAD) {
+    } else if (now_ > wall + lead()) {
         sleep_until_host(now_);
     }
+}
+
+Nanos Machine::lead() const {
+    for (const InputSource* source : inputs_)
+        if (source->may_deliver()) return PACE_AHEAD_LISTENING;
+    return PACE_AHEAD;
 }
 
 bool Machine::sleep_until_host(Nanos machineDeadline) {
@@ -221,14 +222,14 @@ void Machine::idle_for_turns(Nanos turn) {
         idle_.skipped(turns * turn);
         return;
     }
-    // Real time: events up to PACE_AHEAD ahead of the wall clock are taken at once, as a
+    // Real time: events up to the pacing lead ahead of the wall clock are taken at once, as a
     // running program takes them, so a loop waiting through many small device events (a card's
-    // clock) wakes the host about once per PACE_AHEAD rather than once per event. A later one
-    // is slept for. Host input ends the sleep at once.
+    // clock) wakes the host about once per lead rather than once per event. A later one is
+    // slept for. Host input ends the sleep at once.
     const Nanos wall = wall_now();
     if (now_ < wall) now_ = wall;
     if (until <= now_) return;
-    if (until > wall + PACE_AHEAD && sleep_until_host(until)) {
+    if (until > wall + lead() && sleep_until_host(until)) {
         now_ = std::max(now_, wall_now());
     } else {
         now_ = until;

@@ -34,10 +34,27 @@ class InputSource {
 public:
     virtual ~InputSource() = default;
     virtual void drain(Nanos now) = 0;
+    // False while nothing can come (no one is connected to the host port): the machine may
+    // then run further ahead of the wall clock, waking the host less often.
+    [[nodiscard]] virtual bool may_deliver() const { return true; }
 };
 
 class Machine {
 public:
+    // How far a program may run ahead of the wall clock before it is made to wait, in real
+    // time; the host clock is looked at every PACE_CHECK of machine time, so the lead is at
+    // most the sum. Host input cannot enter the machine's past (a byte that arrives while the
+    // machine is ahead could only be taken that much later), so while host MIDI input may come
+    // the lead is small; with none connected it is larger, and a polling program wakes the host
+    // less often.
+    static constexpr Nanos PACE_AHEAD_LISTENING = 500 * NS_PER_US;
+    static constexpr Nanos PACE_AHEAD = 4 * NS_PER_MS;
+    static constexpr Nanos PACE_CHECK = 200 * NS_PER_US;
+    // Every byte of host input reaches the card this long after its arrival: more than the
+    // machine's greatest lead while input may come plus the host thread's hand-over, so that no
+    // byte is taken late and every one keeps its place on the machine's timeline (no jitter).
+    static constexpr Nanos HOST_INPUT_DELAY = PACE_AHEAD_LISTENING + PACE_CHECK + 300 * NS_PER_US;
+
     Machine(const MachineConfig& config, ClockKind clock);
     ~Machine();
     Machine(const Machine&) = delete;
@@ -147,6 +164,7 @@ private:
     }
     void deliver_interrupts();
     void pace();
+    [[nodiscard]] Nanos lead() const;
     // Sleeps until the wall clock reaches `machineDeadline` or host input comes (true).
     bool sleep_until_host(Nanos machineDeadline);
     [[nodiscard]] Nanos wall_now() const;

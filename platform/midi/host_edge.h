@@ -85,6 +85,11 @@ public:
     // Host thread.
     void host_bytes(const std::uint8_t* bytes, std::size_t size, Nanos arrivedMonotonic) override;
     void host_flush() override;
+    void host_listening(bool connected) override {
+        listening_.store(connected, std::memory_order_relaxed);
+    }
+    // False while the back end knows that nothing is connected to the port.
+    [[nodiscard]] bool listening() const { return listening_.load(std::memory_order_relaxed); }
 
     // Machine thread: take what the host queued, deliver what is due at `now`.
     void drain(Nanos now);
@@ -102,6 +107,7 @@ private:
     Nanos inputDelay_;
     SpscQueue<Stamped, QUEUE_SIZE> queue_;
     std::atomic<std::size_t> dropped_{0};
+    std::atomic<bool> listening_{true};
     std::deque<std::pair<std::uint8_t, Nanos>> onWire_;  // machine thread: bytes with wire times
     Nanos lastStart_ = -MIDI_BYTE_TIME;
     Timer nextByte_;

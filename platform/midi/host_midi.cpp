@@ -22,6 +22,7 @@ public:
     void drain(Nanos now) override {
         if (feed) feed->drain(now);
     }
+    [[nodiscard]] bool may_deliver() const override { return feed && feed->listening(); }
     void shutdown() override {
         if (registered) machine_.remove_input_source(this);
         registered = false;
@@ -182,7 +183,7 @@ bool open_ports(Machine& machine, const MidiJackEnds& jacks, const HostMidiSetti
         link.feed = std::make_unique<HostInputFeed>(
             machine.scheduler(), *jacks.cardIn,
             [&machine](Nanos monotonic) { return machine.host_to_machine(monotonic); },
-            [&machine] { machine.wakeup().notify(); });
+            [&machine] { machine.wakeup().notify(); }, Machine::HOST_INPUT_DELAY);
         if (!backend.open_input(own_in_name(backend), settings.midiIn, link.feed.get(), error))
             return false;
     }

@@ -25,6 +25,8 @@ public:
                             Nanos arrivedMonotonic) = 0;
     // After a batch of host_bytes calls: wake whoever consumes them.
     virtual void host_flush() = 0;
+    // Whether anything is connected to the port that could send (back ends that know).
+    virtual void host_listening(bool) {}
 };
 
 class HostOutPort {

@@ -84,6 +84,7 @@ class JackBackend final : public HostMidiBackend {
 public:
     explicit JackBackend(jack_client_t* client) : client_(client) {
         jack_set_process_callback(client_, &JackBackend::process_entry, this);
+        jack_set_port_connect_callback(client_, &JackBackend::connect_entry, this);
         jack_on_shutdown(client_, &JackBackend::shutdown_entry, this);
         measure_clock_offset();
     }
@@ -186,6 +187,7 @@ public:
             }
         }
         if (renderer_) connect_to_playback();
+        tell_listening();
         return true;
     }
 
@@ -262,6 +264,15 @@ private:
         return 0;
     }
     static void shutdown_entry(void* self) { static_cast<JackBackend*>(self)->serverGone_ = true; }
+    // JACK's notification thread (not the process thread), after any connection changed.
+    static void connect_entry(jack_port_id_t, jack_port_id_t, int, void* self) {
+        static_cast<JackBackend*>(self)->tell_listening();
+    }
+    // Tells each input whether anything is connected to it, so that the machine knows when
+    // input may come.
+    void tell_listening() {
+        for (const auto& in : ins_) in.handler->host_listening(jack_port_connected(in.port) > 0);
+    }
 
     void process(jack_nframes_t frames) {
         jack_nframes_t cycleFrame = 0;
