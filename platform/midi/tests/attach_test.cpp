@@ -87,13 +87,15 @@ TEST_F(AttachFixture, DefaultPrefersAlsaAndMakesOurOwnThreePorts) {
     EXPECT_EQ(opened->out(OWN_OUT_NAME)->sent[0].due, toHost + 7 * NS_PER_MS + 2 * NS_PER_MS);
     EXPECT_EQ(opened->out(OWN_METRONOME_NAME)->sent.size(), 2u);
 
-    // Host input reaches the card on the machine thread, at its stamp.
+    // Host input reaches the card on the machine thread, at its stamp plus the constant input
+    // delay.
     const std::uint8_t clock = 0xF8;
     opened->handler->host_bytes(&clock, 1, toHost + 5 * NS_PER_MS);
     opened->handler->host_flush();
     machine->idle_until(10 * NS_PER_MS);
     ASSERT_EQ(cardIn.bytes.size(), 1u);
-    EXPECT_EQ(cardIn.bytes[0], (std::pair<std::uint8_t, Nanos>{0xF8, 5 * NS_PER_MS}));
+    EXPECT_EQ(cardIn.bytes[0],
+              (std::pair<std::uint8_t, Nanos>{0xF8, 5 * NS_PER_MS + Machine::HOST_INPUT_DELAY}));
 
     machine->shutdown();
     EXPECT_TRUE(opened->stopped) << "host threads stop at shutdown";
