@@ -165,10 +165,10 @@ TEST(RealTimeIdle, AKeyArrivingWhileTheMachineIdlesIsTakenAtOnce) {
     auto frontend = std::make_unique<PipeFrontend>();
     PipeFrontend* keys = frontend.get();
     machine.set_frontend(std::move(frontend));
-    // Eight keys, each while the program has polled long enough to be idle (sleeping until the
+    // Twelve keys, each while the program has polled long enough to be idle (sleeping until the
     // next timer tick, up to 55 ms away): how long after the key the program had it.
     std::vector<double> delaysMs;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 12; ++k) {
         Nanos pressed = 0;
         std::thread typist([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -182,9 +182,10 @@ TEST(RealTimeIdle, AKeyArrivingWhileTheMachineIdlesIsTakenAtOnce) {
         delaysMs.push_back(static_cast<double>(taken - pressed) / NS_PER_MS);
     }
     std::sort(delaysMs.begin(), delaysMs.end());
-    EXPECT_LT(delaysMs.front(), 1.0) << "quickest of eight";
-    // A machine that missed the wake-up would see a key only at its next tick, up to 55 ms later; a
-    // loaded host may be slow to run the woken thread, so only the quickest must be at once.
-    EXPECT_LT(delaysMs.back(), 25.0) << "slowest of eight";
+    EXPECT_LT(delaysMs.front(), 1.0) << "quickest of twelve";
+    // A machine that missed the wake-up would take each only at its next tick, up to 55 ms
+    // later (half of them more than 27 ms); a loaded host may be slow to run the woken thread
+    // now and then, so only the quickest must be at once.
+    EXPECT_LT(delaysMs[6], 5.0) << "median of twelve";
     machine.shutdown();
 }

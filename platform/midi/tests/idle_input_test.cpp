@@ -43,11 +43,11 @@ TEST(RealTimeIdle, AMidiByteArrivingWhileTheMachineIdlesReachesTheCardAtOnce) {
     source.feed = &feed;
     machine.add_input_source(&source);
 
-    // Eight bytes, each while the program has polled the keyboard long enough to be idle
+    // Twelve bytes, each while the program has polled the keyboard long enough to be idle
     // (asleep until the next timer tick, up to 55 ms away): how long after its arrival the
     // byte reached the card, beyond the feed's constant input delay.
     std::vector<double> lateMs;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 12; ++k) {
         card.reached = 0;
         Nanos arrived = 0;
         std::thread host([&] {
@@ -63,11 +63,11 @@ TEST(RealTimeIdle, AMidiByteArrivingWhileTheMachineIdlesReachesTheCardAtOnce) {
                          NS_PER_MS);
     }
     std::sort(lateMs.begin(), lateMs.end());
-    EXPECT_LT(lateMs.front(), 1.0) << "quickest of eight";
-    // A machine that missed the wake-up would take the byte only at its next tick, up to 55 ms
-    // later; a loaded host may be slow to run the woken thread, so only the quickest must be at
-    // once.
-    EXPECT_LT(lateMs.back(), 25.0) << "slowest of eight";
+    EXPECT_LT(lateMs.front(), 1.0) << "quickest of twelve";
+    // A machine that missed the wake-up would take each only at its next tick, up to 55 ms
+    // later (half of them more than 27 ms); a loaded host may be slow to run the woken thread
+    // now and then, so only the quickest must be at once.
+    EXPECT_LT(lateMs[6], 5.0) << "median of twelve";
     machine.remove_input_source(&source);
     machine.shutdown();
 }
