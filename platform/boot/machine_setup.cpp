@@ -1,5 +1,6 @@
 #include "boot/machine_setup.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -199,6 +200,9 @@ std::unique_ptr<Machine> build_real() {
 }  // namespace
 
 std::unique_ptr<Machine> build_machine() {
+    // A file-size limit (ulimit -f) is a short write for the DOS layer, as a full disk is,
+    // not the end of the process in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (const char* script = std::getenv("VANTOR_SCRIPT"); script && *script)
         return build_scripted(script);
     return build_real();

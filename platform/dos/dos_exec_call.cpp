@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <time.h>
 
+#include <memory>
+
 #include "api/dos.h"
 #include "dos/dos_state.h"
 #include "dos/host_spawn.h"
@@ -62,6 +64,34 @@ private:
     vantor::Frontend* frontend_;
 };
 
+// The child that runs while the program waits for it, for an ending that comes meanwhile (a
+// signal, a hang-up): the machine's shutdown hangs the child up rather than leaving a shell
+// behind that holds the terminal.
+Child* gRunningChild = nullptr;
+
+class ChildHangUp final : public vantor::MachinePart {
+public:
+    void shutdown() override {
+        if (gRunningChild) gRunningChild->hang_up(1000 * vantor::NS_PER_MS);
+    }
+};
+
+class ChildRunning {
+public:
+    explicit ChildRunning(Child& child) {
+        static vantor::Machine* registeredWith = nullptr;
+        vantor::Machine* machine = vantor::Machine::current();
+        if (machine && registeredWith != machine) {
+            machine->own(std::make_unique<ChildHangUp>());
+            registeredWith = machine;
+        }
+        gRunningChild = &child;
+    }
+    ~ChildRunning() { gRunningChild = nullptr; }
+    ChildRunning(const ChildRunning&) = delete;
+    ChildRunning& operator=(const ChildRunning&) = delete;
+};
+
 void idle_while_child_runs(int pidfd) {
     vantor::Machine* machine = vantor::Machine::current();
     if (!machine) {
@@ -99,6 +129,7 @@ int dos_exec(const char* program, const char* arguments, int* exitCode) {
     const int error =
         child.spawn(*host, split_arguments(arguments ? arguments : ""), environment.data());
     if (error != DOS_OK) return error;
+    const ChildRunning running(child);
     *exitCode = child.wait(idle_while_child_runs);
     return DOS_OK;
 }

@@ -95,6 +95,7 @@ int Child::spawn(const std::filesystem::path& program, const std::vector<std::st
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);  // the machine takes a file-size limit as a short write
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     sigset_t none;
     sigemptyset(&none);
@@ -134,6 +135,26 @@ int Child::wait(const std::function<void(int)>& idle) {
         }
         idle(pidfd_);
     }
+}
+
+void Child::hang_up(Nanos grace) {
+    if (pid_ < 0) return;
+    const pid_t group = ::getpgid(pid_);
+    for (int sig : {SIGHUP, SIGCONT}) {
+        if (group > 0 && group != ::getpgrp()) ::kill(-group, sig);
+        ::kill(pid_, sig);
+    }
+    const Nanos step = 10 * NS_PER_MS;
+    for (Nanos waited = 0; waited < grace; waited += step) {
+        if (::waitpid(pid_, nullptr, WNOHANG) != 0) {
+            pid_ = -1;
+            return;
+        }
+        wait_child_fd(pidfd_, step);
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 void wait_child_fd(int pidfd, Nanos timeout) {

@@ -39,6 +39,11 @@ public:
     // Waits for the end, calling `idle(pidfd)` between looks (pidfd -1 when the host has none);
     // the exit code is the child's, or 128 + the signal that ended it.
     int wait(const std::function<void(int)>& idle);
+    // The program is ending while the child still runs: it is hung up (its process group
+    // too, which a shell with job control made its own), as a closed terminal would, and
+    // reaped, waiting at most `grace` before it is killed.
+    void hang_up(Nanos grace);
+    [[nodiscard]] pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

@@ -35,6 +35,11 @@ public:
     // Scripted runs: true when every statement has been delivered.
     [[nodiscard]] virtual bool exhausted() const { return false; }
 
+    // The program is being ended by `sig` (see Machine::request_end). A front end that ends
+    // the process its own way does so here; returning leaves it to the machine (parts and front
+    // end shut down, exit status 128 + sig).
+    virtual void end_by_signal(int sig) { (void)sig; }
+
     // The terminal is handed to a child process (the DOS shell) and taken back.
     virtual void suspend() {}
     virtual void resume() {}

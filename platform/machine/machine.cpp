@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +17,9 @@
 namespace vantor {
 
 namespace {
+
+// Written from signal handlers and host threads, read by the machine thread.
+volatile std::sig_atomic_t gEndRequest = 0;
 
 Nanos local_time_of_day() {
     const std::time_t t = std::time(nullptr);
@@ -130,8 +134,28 @@ bool Machine::sleep_until_host(Nanos machineDeadline) {
     return ready > 0;
 }
 
+void Machine::request_end(int sig) {
+    if (gEndRequest == 0) gEndRequest = sig;
+    if (currentMachine != nullptr) currentMachine->wakeup_.notify();
+}
+
+int Machine::ending_signal() { return gEndRequest; }
+
+void Machine::end_by_signal(int sig) {
+    // What the ending runs (the program's rescue routine, the parts' shutdown) makes platform
+    // calls of its own; they must not start the ending again.
+    static bool underWay = false;
+    if (underWay) return;
+    underWay = true;
+    if (frontend_) frontend_->end_by_signal(sig);
+    shutdown();
+    std::fflush(nullptr);
+    std::_Exit(128 + sig);
+}
+
 void Machine::sync() {
     if (syncing_ || shutDown_) return;
+    if (const int sig = gEndRequest; sig != 0) end_by_signal(sig);
     syncing_ = true;
     if (clockKind_ == ClockKind::virtual_ && now_ > config_.limit) {
         syncing_ = false;

@@ -153,6 +153,14 @@ public:
     // down. Returns the code for main().
     void shutdown();
 
+    // Asks the machine thread to end the program as `sig` ends it (a signal, a reader of
+    // standard output that went away, the end of the keyboard's input): at its next platform
+    // call the front end ends it, or, without one, the parts shut down and the process exits
+    // with 128 + sig. Async-signal-safe; callable from any thread. The first request counts.
+    static void request_end(int sig);
+    // The signal of the ending under way or asked for; 0 when none.
+    [[nodiscard]] static int ending_signal();
+
 private:
     void sync();
     void spend_and_sync();
@@ -162,6 +170,8 @@ private:
                bios_.keyboard.count() == keysAtSync_ && !(interruptFlag_ && pics_.pending()) &&
                !syncing_ && !shutDown_;
     }
+    // Ends the process (status 128 + sig); returns only when called again from inside that.
+    void end_by_signal(int sig);
     void deliver_interrupts();
     void pace();
     [[nodiscard]] Nanos lead() const;

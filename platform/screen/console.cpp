@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "api/pc.h"
 #include "machine/machine.h"
+#include "screen/console_output.h"
 #include "screen/console_text.h"
 
 namespace {
@@ -25,11 +27,51 @@ bool output_is_terminal() {
     return terminal;
 }
 
+// How long an ending by a signal waits for the reader of standard output to take what is
+// still buffered; an orderly end waits as long as the reader needs, as any program would.
+constexpr vantor::Nanos SIGNAL_END_WAIT = 1000 * vantor::NS_PER_MS;
+
+// The machine's console output: started with the first text, finished by the machine's
+// shutdown. Afterwards (and without a machine) text is written straight through.
+vantor::ConsoleOutput* gOutput = nullptr;
+vantor::Machine* gOutputMachine = nullptr;
+
+class ConsoleOutputPart final : public vantor::MachinePart {
+public:
+    void shutdown() override {
+        if (!gOutput) return;
+        const int sig = vantor::Machine::ending_signal();
+        gOutput->finish(sig == 0 ? vantor::NEVER : SIGNAL_END_WAIT);
+        gOutputMachine = nullptr;
+    }
+};
+
+vantor::ConsoleOutput* console_output() {
+    vantor::Machine* machine = vantor::Machine::current();
+    if (machine == nullptr) return nullptr;
+    if (gOutputMachine == machine) return gOutput;
+    if (gOutput != nullptr) return nullptr;  // finished: the machine is shutting down
+    // Lives until the process ends: the process ends with _Exit, and the writer thread may be
+    // blocked on a reader that never comes back.
+    gOutput = new vantor::ConsoleOutput(STDOUT_FILENO, vantor::ConsoleOutput::DEFAULT_CAPACITY,
+                                        [](int sig) { vantor::Machine::request_end(sig); });
+    gOutputMachine = machine;
+    machine->own(std::make_unique<ConsoleOutputPart>());
+    return gOutput;
+}
+
 void write_out(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    // Each call reaches the screen at once, as on the PC; the programs wait for keys right
-    // after their prompts.
-    std::fflush(stdout);
+    // Each call reaches the output at once, as on the PC (the programs wait for keys right
+    // after their prompts), but never waits for the reader.
+    if (vantor::ConsoleOutput* output = console_output()) {
+        output->write(text);
+        return;
+    }
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
 }
 
 void write_cp437(std::string_view cp437) {

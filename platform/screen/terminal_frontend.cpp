@@ -1,6 +1,8 @@
 #include "screen/terminal_frontend.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,11 +68,31 @@ void on_signal(int sig) {
             _exit(128 + sig);
         }
         pendingSignal = sig;
+        Machine::request_end(sig);
     }
     if (signalWakeup != nullptr) signalWakeup->notify();
 }
 
-constexpr std::array<int, 5> HANDLED_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH};
+// The signals that end a program the orderly way. SIGQUIT is one of them: only `kill` sends it
+// (the terminal's quit key is an ordinary key here), and whoever sends it wants the program to
+// end, with its notes released and its terminal back, not a core dump.
+constexpr std::array<int, 6> HANDLED_SIGNALS = {SIGINT,  SIGTERM, SIGHUP,
+                                                SIGQUIT, SIGPIPE, SIGWINCH};
+
+// Makes the program's own process group the terminal's foreground again, after a DOS shell
+// with job control took it: changing the terminal's modes from the background would stop the
+// process (SIGTTOU) instead of ending it.
+void take_foreground(int fd) {
+    const pid_t own = getpgrp();
+    const pid_t foreground = tcgetpgrp(fd);
+    if (foreground < 0 || foreground == own) return;
+    sigset_t ttou, previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &previous);
+    tcsetpgrp(fd, own);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
 
 class TerminalFrontend final : public Frontend {
 public:
@@ -98,6 +120,7 @@ public:
     void stop() override {
         if (stopped_ || machine_ == nullptr) return;
         stopped_ = true;
+        if (inputTerminal_) take_foreground(STDIN_FILENO);
         screen_.close();
         stderrHold_.end();
         if (inputTerminal_) tcsetattr(STDIN_FILENO, TCSANOW, &originalModes_);
@@ -110,7 +133,6 @@ public:
 
     void poll(Nanos now) override {
         if (stopped_ || ending_) return;
-        if (pendingSignal != 0) end_on_signal();
         breakAsKey = machine_->vector(0x23) != &bios_iret || machine_->vector(0x1B) != &bios_iret;
         if (resizePending) {
             resizePending = 0;
@@ -130,6 +152,13 @@ public:
         while (decoder_.has_key() && !keyboard.full()) {
             keyboard.push(decoder_.front());
             decoder_.pop();
+        }
+        // The keyboard's input has ended (a terminal that closed, a file or pipe that ran
+        // out): once the program has taken every key it brought, nothing more can come, and a
+        // program waiting for a key would wait forever. It ends as a hang-up ends it.
+        if (inputEnded_ && !decoder_.has_key() && decoder_.deadline() == NEVER &&
+            keyboard.empty()) {
+            Machine::request_end(SIGHUP);
         }
         if (machine_->video_used() && !suspended_ && now >= drawDue_) draw(false);
     }
@@ -203,7 +232,7 @@ private:
             pollfd p{STDIN_FILENO, POLLIN, 0};
             if (::poll(&p, 1, 0) <= 0) return;
             if ((p.revents & POLLIN) == 0) {
-                if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) inputOpen_ = false;
+                if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) end_of_input();
                 return;
             }
             char bytes[256];
@@ -212,12 +241,17 @@ private:
                 // End of input (a file or pipe ran out, the terminal hung up): nothing more
                 // will come, and a readable descriptor at end of file must not keep waking
                 // the idle wait.
-                if (n == 0 || (errno != EINTR && errno != EAGAIN)) inputOpen_ = false;
+                if (n == 0 || (errno != EINTR && errno != EAGAIN)) end_of_input();
                 return;
             }
             decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now);
             if (static_cast<std::size_t>(n) < sizeof bytes) return;
         }
+    }
+
+    void end_of_input() {
+        inputOpen_ = false;
+        inputEnded_ = true;
     }
 
     void draw(bool force) {
@@ -246,15 +280,17 @@ private:
         return state;
     }
 
-    // SIGINT, SIGTERM or SIGHUP: the user (or the system) ends the program as Ctrl-Break ends
-    // a DOS program: no exit chain of its own, but the program's signal-end routine (its
-    // rescue of unsaved work) runs, the machine's parts shut down and the terminal comes
-    // back, and the status says which signal it was. SIGPIPE (the reader of
-    // standard output has gone) ends it the same way rather than killing it with the
-    // terminal still in single-key mode.
-    [[noreturn]] void end_on_signal() {
+    // SIGINT, SIGTERM, SIGHUP or SIGQUIT: the user (or the system) ends the program as
+    // Ctrl-Break ends a DOS program: no exit chain of its own, but the program's signal-end
+    // routine (its rescue of unsaved work) runs, the machine's parts shut down (MIDI released,
+    // a DOS shell hung up) and the terminal comes back, and the status says which signal it
+    // was. SIGPIPE (the reader of standard output has gone) and the end
+    // of input end it the same way rather than killing it with the terminal still in
+    // single-key mode.
+    void end_by_signal(int sig) override { end_on_signal(sig); }
+
+    [[noreturn]] void end_on_signal(int sig) {
         ending_ = true;
-        const int sig = pendingSignal;
         stop();
         run_signal_end_routine(sig);
         machine_->shutdown();
@@ -270,6 +306,7 @@ private:
     std::array<struct sigaction, HANDLED_SIGNALS.size()> previousActions_{};
     bool inputTerminal_ = false;
     bool inputOpen_ = true;
+    bool inputEnded_ = false;
     bool stopped_ = true;
     bool ending_ = false;
     bool suspended_ = false;

@@ -22,7 +22,12 @@ volatile std::sig_atomic_t screenFd = -1;
 // ignores it.
 constexpr char LEAVE_SCREEN[] = "\033[0m\033[?25h\033[?1049l\r\n";
 
-constexpr std::array<int, 6> FATAL_SIGNALS = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// Every signal whose default action ends the process and that the front end does not take
+// itself while it runs.
+constexpr std::array<int, 16> FATAL_SIGNALS = {
+    SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGQUIT, SIGTRAP,   SIGSYS,
+    SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPWR};
+constexpr std::size_t FIRST_QUIET_SIGNAL = 6;
 std::array<struct sigaction, 32> previousActions{};
 std::terminate_handler previousTerminate = nullptr;
 bool installed = false;
@@ -31,9 +36,10 @@ void on_fatal_signal(int sig, siginfo_t* info, void*) {
     restore_now();
     // Hand the signal to whoever had it before (the default action, or a sanitizer's report).
     sigaction(sig, &previousActions[static_cast<std::size_t>(sig)], nullptr);
-    // A fault re-executes the faulting instruction when we return; a signal sent by kill()
-    // or raise() has to be sent again.
-    if (info == nullptr || info->si_code <= 0 || sig == SIGABRT || sig == SIGQUIT) raise(sig);
+    // A fault re-executes the faulting instruction when we return; any other signal (one
+    // sent by kill() or raise(), a CPU-time limit) has to be sent again.
+    const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+    if (!fault || info == nullptr || info->si_code <= 0) raise(sig);
 }
 
 void on_terminate() {
@@ -70,7 +76,13 @@ void restore_now() {
 void install_safety_net() {
     if (installed) return;
     installed = true;
-    for (int sig : FATAL_SIGNALS) {
+    for (std::size_t i = 0; i < FATAL_SIGNALS.size(); ++i) {
+        const int sig = FATAL_SIGNALS[i];
+        // Past the crash signals (which a sanitizer's report may already hold, and which it
+        // gets handed on), only a signal still at its default ends the process.
+        struct sigaction current {};
+        sigaction(sig, nullptr, &current);
+        if (i >= FIRST_QUIET_SIGNAL && current.sa_handler != SIG_DFL) continue;
         struct sigaction action {};
         action.sa_sigaction = on_fatal_signal;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
