@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <ctime>
 #include <thread>
 
 #include "midi/host_port.h"
@@ -154,6 +155,25 @@ public:
         return true;
     }
 
+    bool flush_output(Nanos timeout) override {
+        // Scheduled events still in the queue go when the client closes; wait until the
+        // queue's time has passed the last of them.
+        const Nanos end = monotonic_now() + timeout;
+        while (snd_seq_drain_output(seq_) > 0) {
+            if (monotonic_now() >= end) return false;
+            const timespec step{0, 1'000'000};
+            nanosleep(&step, nullptr);
+        }
+        const Nanos until = std::min(end, lastDue_ + ALSA_LATENCY);
+        const Nanos wait = until - monotonic_now();
+        if (wait > 0) {
+            const timespec rest{static_cast<time_t>(wait / NS_PER_S),
+                                static_cast<long>(wait % NS_PER_S)};
+            nanosleep(&rest, nullptr);
+        }
+        return lastDue_ + ALSA_LATENCY <= end;
+    }
+
     void stop() override {
         if (reader_.joinable()) {
             const std::uint64_t one = 1;
@@ -215,6 +235,7 @@ public:
         }
         snd_seq_ev_set_source(&event, out.port);
         snd_seq_ev_set_subs(&event);
+        lastDue_ = std::max(lastDue_, due);
         const Nanos at = std::max<Nanos>(0, due - queueZero_);
         snd_seq_real_time_t time{static_cast<unsigned>(at / NS_PER_S),
                                  static_cast<unsigned>(at % NS_PER_S)};
@@ -298,6 +319,7 @@ private:
     snd_seq_t* seq_;
     int queue_;
     Nanos queueZero_ = 0;  // CLOCK_MONOTONIC at queue time 0
+    Nanos lastDue_ = 0;    // the latest time an event was scheduled for (CLOCK_MONOTONIC)
     std::vector<std::unique_ptr<AlsaOut>> outs_;
     std::vector<AlsaIn> ins_;
     std::map<std::string, int> ownPorts_;  // our ports by name

@@ -8,11 +8,59 @@
 
 namespace vantor {
 
+void SoundingNotes::saw(const std::uint8_t* bytes, std::size_t size) {
+    if (size < 3) return;
+    const int kind = bytes[0] & 0xF0;
+    const std::size_t channel = bytes[0] & 0x0F;
+    const int note = bytes[1] & 0x7F;
+    auto& bits = notes_[channel][static_cast<std::size_t>(note / 64)];
+    const std::uint64_t bit = std::uint64_t{1} << (note % 64);
+    if (kind == 0x90 && bytes[2] != 0) {
+        bits |= bit;
+    } else if (kind == 0x80 || kind == 0x90) {
+        bits &= ~bit;
+    } else if (kind == 0xB0 && bytes[1] == 64) {
+        sustain_[channel] = bytes[2] >= 64;
+    } else if (kind == 0xB0 && (bytes[1] == 120 || bytes[1] == 123)) {
+        notes_[channel] = {};  // all sound off, all notes off
+    }
+}
+
+std::vector<std::array<std::uint8_t, 3>> SoundingNotes::release() {
+    std::vector<std::array<std::uint8_t, 3>> messages;
+    for (std::size_t channel = 0; channel < 16; ++channel) {
+        for (int note = 0; note < 128; ++note) {
+            if (notes_[channel][static_cast<std::size_t>(note / 64)] &
+                (std::uint64_t{1} << (note % 64)))
+                messages.push_back({static_cast<std::uint8_t>(0x80 | channel),
+                                    static_cast<std::uint8_t>(note), 0x40});
+        }
+        if (sustain_[channel])
+            messages.push_back({static_cast<std::uint8_t>(0xB0 | channel), 64, 0});
+        notes_[channel] = {};
+        sustain_[channel] = false;
+    }
+    return messages;
+}
+
+bool SoundingNotes::any() const {
+    for (std::size_t channel = 0; channel < 16; ++channel)
+        if (sustain_[channel] || notes_[channel][0] != 0 || notes_[channel][1] != 0) return true;
+    return false;
+}
+
 HostOutSink::HostOutSink(HostOutPort& port, Nanos machineToHost, Nanos latency)
     : port_(port), shift_(machineToHost + latency),
       framer_([this](const std::uint8_t* bytes, std::size_t size, Nanos start) {
+          sounding_.saw(bytes, size);
           port_.send(bytes, size, start + shift_);
       }) {}
+
+std::size_t HostOutSink::release_sounding(Nanos at) {
+    const auto messages = sounding_.release();
+    for (const auto& message : messages) port_.send(message.data(), message.size(), at + shift_);
+    return messages.size();
+}
 
 HostMetronomeSink::HostMetronomeSink(HostOutPort& port, Nanos machineToHost, Nanos latency,
                                      MetronomeNotes notes)

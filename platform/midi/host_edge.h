@@ -2,7 +2,9 @@
 // (host threads, CLOCK_MONOTONIC). They take the port and the clock mapping as plain values,
 // so the tests drive them with a fake port and no machine.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <vector>
 #include <deque>
 #include <functional>
 
@@ -15,6 +17,21 @@
 
 namespace vantor {
 
+// What the messages sent so far leave sounding on a receiver: notes on and held pedals, per
+// channel. A program that ends in the middle of a note (a signal, a hang-up) leaves them so.
+class SoundingNotes {
+public:
+    void saw(const std::uint8_t* bytes, std::size_t size);
+    // The messages that end all of it (a Note Off per note, the pedal up); afterwards nothing
+    // is sounding.
+    [[nodiscard]] std::vector<std::array<std::uint8_t, 3>> release();
+    [[nodiscard]] bool any() const;
+
+private:
+    std::array<std::array<std::uint64_t, 2>, 16> notes_{};  // a bit per note and channel
+    std::array<bool, 16> sustain_{};
+};
+
 // The card's MIDI OUT to a host port: bytes framed into messages, each sent to play at the
 // time its first byte left the card plus the back end's constant latency.
 class HostOutSink final : public MidiByteSink {
@@ -23,11 +40,15 @@ public:
     HostOutSink(HostOutPort& port, Nanos machineToHost, Nanos latency);
     void midi_byte(std::uint8_t byte, Nanos start) override { framer_.feed(byte, start); }
     [[nodiscard]] const MidiFramer& framer() const { return framer_; }
+    // Releases what the messages sent so far left sounding, at machine time `at`; returns how
+    // many messages that took.
+    std::size_t release_sounding(Nanos at);
 
 private:
     HostOutPort& port_;
     Nanos shift_;
     MidiFramer framer_;
+    SoundingNotes sounding_;
 };
 
 // The card's metronome to a host port: a short note per click.

@@ -12,6 +12,9 @@
 namespace vantor {
 namespace {
 
+// How long the end waits for the last messages (the releases) to leave.
+constexpr Nanos FLUSH_WAIT = 250 * NS_PER_MS;
+
 // Everything one card's host connection is made of, owned by the machine. Its shutdown stops
 // the host threads before anything they call into goes away.
 class HostMidiLink final : public MachinePart, public InputSource {
@@ -26,6 +29,10 @@ public:
     void shutdown() override {
         if (registered) machine_.remove_input_source(this);
         registered = false;
+        // However the program ends, a receiver is not left with a note hanging: what our
+        // messages left sounding is released before the ports close.
+        if (backend && out && out->release_sounding(machine_.now()) > 0)
+            backend->flush_output(FLUSH_WAIT);
         // The host's threads first: JACK's callback renders the live sound.
         if (backend) backend->stop();
         if (sound) sound->shutdown();

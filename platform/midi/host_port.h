@@ -68,6 +68,10 @@ public:
                             HostInputHandler* handler, std::string& error) = 0;
     // Starts delivery (threads, callbacks) and makes the connections asked for.
     virtual bool start(std::string& error) = 0;
+    // Waits (at most `timeout`) until everything sent so far has left for the host system, so
+    // that closing the ports does not cut off the last messages (the notes released at the
+    // end). True when it all went.
+    virtual bool flush_output(Nanos timeout) = 0;
     // Stops every host thread; no handler is called afterwards. Idempotent.
     virtual void stop() = 0;
 

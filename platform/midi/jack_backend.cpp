@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include "midi/host_port.h"
@@ -188,6 +189,25 @@ public:
         }
         if (renderer_) connect_to_playback();
         tell_listening();
+        return true;
+    }
+
+    bool flush_output(Nanos timeout) override {
+        if (!client_ || !started_ || serverGone_.load()) return false;
+        const Nanos period = output_latency() - WAKE_MARGIN;
+        const Nanos end = monotonic_now() + timeout;
+        const auto all_taken = [this] {
+            return std::all_of(outs_.begin(), outs_.end(),
+                               [](const auto& out) { return out->ring.empty(); });
+        };
+        while (!all_taken()) {
+            if (monotonic_now() >= end || serverGone_.load()) return false;
+            const timespec step{0, 1'000'000};
+            nanosleep(&step, nullptr);
+        }
+        // The last period's buffer reaches the ports it is connected to when that cycle ends.
+        const timespec cycle{0, static_cast<long>(std::min<Nanos>(2 * period, NS_PER_S / 4))};
+        nanosleep(&cycle, nullptr);
         return true;
     }
 

@@ -72,6 +72,10 @@ public:
         head_.store(head + need, std::memory_order_release);
         return true;
     }
+    // Either side: nothing is waiting (the consumer has taken every record).
+    [[nodiscard]] bool empty() const {
+        return tail_.load(std::memory_order_acquire) == head_.load(std::memory_order_acquire);
+    }
     // Consumer: the front record's header, if any.
     [[nodiscard]] std::optional<Header> front() const {
         const std::size_t tail = tail_.load(std::memory_order_relaxed);

@@ -54,6 +54,11 @@ public:
         started = true;
         return true;
     }
+    bool flush_output(Nanos) override {
+        flushedBeforeStop = !stopped;
+        for (const auto& o : outs) sentBeforeFlush += o->sent.size();
+        return true;
+    }
     void stop() override { stopped = true; }
     [[nodiscard]] Nanos output_latency() const override { return 2 * NS_PER_MS; }
     // Shaped like ALSA when `duplex`: ports go both ways and are named by number.
@@ -78,6 +83,8 @@ public:
     bool started = false;
     bool stopped = false;
     bool duplex = false;
+    bool flushedBeforeStop = false;
+    std::size_t sentBeforeFlush = 0;  // messages on all ports when the flush was asked for
 
 private:
     std::string label_;
