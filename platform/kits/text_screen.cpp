@@ -305,7 +305,9 @@ bool scr_line_input(char* text, int maxLength) {
             continue;
         default: break;
         }
-        if (ascii < 0x20 || ascii > 0x7E) continue;
+        // Printable ASCII and the code page's own letters and signs above 127 (typed as Alt
+        // and the keypad, or at a UTF-8 terminal); control codes and 127 are not text.
+        if (ascii < 0x20 || ascii == 0x7F) continue;
         if (inserting || position == length) {
             if (length >= maxLength) continue;
             std::memmove(work + position + 1, work + position,

@@ -4,9 +4,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <vector>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "machine/midi_wire.h"
 #include "machine/scheduler.h"

@@ -268,7 +268,10 @@ void KeyDecoder::finish_utf8() {
     // A character typed that is not on the US keyboard: if code page 437 has it, it arrives
     // as typed with Alt and the keypad (scan code 0).
     const int code = unicode_to_cp437(utf8_code_point(pending_));
-    if (code >= 0x80) emit(word(0, code));
+    if (code >= 0x80)
+        emit(word(0, code));
+    else
+        ++refused_;  // a PC could not have typed it: the front end rings the bell
     pending_.clear();
 }
 

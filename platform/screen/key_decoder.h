@@ -30,6 +30,8 @@ public:
     [[nodiscard]] std::uint16_t front() const { return keys_.front(); }
     void pop() { keys_.pop_front(); }
     [[nodiscard]] std::size_t waiting() const { return keys_.size(); }
+    // Characters typed that code page 437 does not have, so no key could carry them.
+    [[nodiscard]] std::size_t refused() const { return refused_; }
 
 private:
     void feed_byte(std::uint8_t byte, Nanos now);
@@ -42,6 +44,7 @@ private:
     Nanos pendingSince_ = 0;          // arrival of the last byte of pending_
     int utf8Needed_ = 0;              // continuation bytes still expected
     bool discarding_ = false;         // inside a sequence too long to be a key: skip to its end
+    std::size_t refused_ = 0;
 };
 
 }  // namespace vantor

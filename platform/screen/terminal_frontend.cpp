@@ -1,5 +1,6 @@
 #include "screen/terminal_frontend.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -244,9 +245,21 @@ private:
                 if (n == 0 || (errno != EINTR && errno != EAGAIN)) end_of_input();
                 return;
             }
+            const std::size_t refusedBefore = decoder_.refused();
             decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now);
+            if (decoder_.refused() != refusedBefore) ring_bell();
             if (static_cast<std::size_t>(n) < sizeof bytes) return;
         }
+    }
+
+    // A character typed that no PC key could give is refused the way a PC refuses a key, with
+    // the bell; on the controlling terminal, so that piped output stays text.
+    void ring_bell() {
+        if (bellFd_ == -2) bellFd_ = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        const int fd = bellFd_ >= 0 ? bellFd_ : isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
+        if (fd < 0) return;
+        const char bell = '\a';
+        [[maybe_unused]] ssize_t written = write(fd, &bell, 1);
     }
 
     void end_of_input() {
@@ -307,6 +320,7 @@ private:
     bool inputTerminal_ = false;
     bool inputOpen_ = true;
     bool inputEnded_ = false;
+    int bellFd_ = -2;  // the controlling terminal, opened at the first bell; -1: none
     bool stopped_ = true;
     bool ending_ = false;
     bool suspended_ = false;

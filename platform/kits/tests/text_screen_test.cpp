@@ -175,6 +175,15 @@ TEST_F(KitFixture, LineInputEditing) {
         {"insert into a full field is refused", "abc", 3, {HOME, ch('x'), ENTER}, true, "abc"},
         {"overwrite in a full field", "abc", 3, {HOME, INS, ch('x'), ENTER}, true, "xbc"},
         {"function keys are ignored", "a", 8, {function_key(1), UP, ch('b'), ENTER}, true, "ab"},
+        // What a PC types with Alt and the keypad (and a UTF-8 terminal sends for "Café ñ"):
+        // the code page's letters above 127, with scan code 0.
+        {"code page letters are text",
+         "",
+         8,
+         {ch('C'), ch('a'), ch('f'), 0x0082, ch(' '), 0x00A4, ENTER},
+         true,
+         "Caf\x82 \xA4"},
+        {"control codes and 127 are not", "a", 8, {0x0001, 0x007F, 0x00FE, ENTER}, true, "a\xFE"},
         {"empty entry", "", 3, {ENTER}, true, ""},
     };
     for (const auto& c : cases) {

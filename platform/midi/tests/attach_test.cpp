@@ -230,14 +230,14 @@ TEST_F(AttachFixture, TheCableCarriesMidiOutBackToMidiInWithTheSameTimes) {
 TEST_F(AttachFixture, WhatIsLeftSoundingIsReleasedBeforeThePortsClose) {
     ASSERT_TRUE(attach(HostMidiSettings{})) << error;
     const std::vector<std::uint8_t> played = {
-        0x90, 60, 100, 62, 90,  // two notes on channel 1 (the second by running status)
-        0x80, 60, 64,           // the first ended
-        0x99, 36, 127,          // a drum on channel 10
-        0x99, 36, 0,            // ended by a Note On with velocity 0
-        0xB3, 64, 127,          // the pedal down on channel 4
-        0x93, 70, 80,           // a note under it
+        0x90, 60, 100, 62,   90,     // two notes on channel 1 (the second by running status)
+        0x80, 60, 64,                // the first ended
+        0x99, 36, 127,               // a drum on channel 10
+        0x99, 36, 0,                 // ended by a Note On with velocity 0
+        0xB3, 64, 127,               // the pedal down on channel 4
+        0x93, 70, 80,                // a note under it
         0xB5, 64, 127, 0xB5, 64, 0,  // a pedal pressed and let go on channel 6
-        0x9F, 10, 1, 11, 1, 0xBF, 123, 0,  // notes ended by All Notes Off on channel 16
+        0x9F, 10, 1,   11,   1,  0xBF, 123, 0,  // notes ended by All Notes Off on channel 16
     };
     for (std::uint8_t b : played) outs[0]->midi_byte(b, 5 * NS_PER_MS);
     auto& sent = opened->out(OWN_OUT_NAME)->sent;

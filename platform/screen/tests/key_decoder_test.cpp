@@ -112,6 +112,16 @@ const Case CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeySequences, ::testing::ValuesIn(CASES));
 
+// "Café ñ €": the two letters the code page has arrive as its codes; the euro sign, which it
+// lacks, is counted as refused (the front end rings the bell for it) and gives no key.
+TEST(KeyDecoderCodePage, CharactersTheCodePageLacksAreCountedAsRefused) {
+    KeyDecoder decoder;
+    decoder.feed("Caf\xc3\xa9 \xc3\xb1 \xe2\x82\xac!", 0);
+    EXPECT_EQ(drain(decoder), (std::vector<std::uint16_t>{0x2E43, 0x1E61, 0x2166, 0x0082, 0x3920,
+                                                          0x00A4, 0x3920, 0x0221}));
+    EXPECT_EQ(decoder.refused(), 1u);
+}
+
 TEST(KeyDecoderTiming, LoneEscWaitsForTheDelayOnly) {
     KeyDecoder decoder;
     decoder.feed("\x1b", 1000);
