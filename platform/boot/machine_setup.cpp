@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "boot/machine_settings.h"
 #include "dos/dos_boot.h"
 #include "dos/drive_table.h"
 #include "machine/irq_noise.h"
@@ -28,28 +29,6 @@ namespace vantor {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool env_flag(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v && std::strcmp(v, "0") != 0 && std::strcmp(v, "no") != 0;
-}
-
-// Real runs: the few machine settings a user may want, from the environment.
-MachineConfig config_from_environment() {
-    MachineConfig config;
-    if (const char* video = std::getenv("VANTOR_VIDEO"))
-        config.monochrome = std::strcmp(video, "mono") == 0;
-    if (const char* pic = std::getenv("VANTOR_PIC"))
-        config.pic = std::strcmp(pic, "single") == 0 ? PicLayout::single : PicLayout::dual;
-    config.cable = env_flag("VANTOR_CABLE");
-    config.drives = dos::drive_variables(environ);
-    config.syncbox = env_flag("VANTOR_SYNCBOX");
-    if (config.syncbox) {
-        const char* file = std::getenv("VANTOR_SYNCBOX_FILE");
-        config.syncboxFile = file && *file ? std::string(file) : default_syncbox_file().string();
-    }
-    return config;
-}
 
 struct Cards {
     std::vector<Mpu401*> cards;
@@ -86,6 +65,10 @@ void attach_syncbox(Machine& machine, const MidiJackEnds& jacks) {
 }
 
 std::unique_ptr<Machine> build_scripted(const char* scriptPath) {
+    if (std::string why; !check_script_setting(scriptPath, why)) {
+        std::fprintf(stderr, "vantor: %s\n", why.c_str());
+        return nullptr;
+    }
     std::ifstream in(scriptPath, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "vantor: cannot read the script %s: %s\n", scriptPath,
@@ -172,7 +155,18 @@ std::unique_ptr<Machine> build_scripted(const char* scriptPath) {
 }
 
 std::unique_ptr<Machine> build_real() {
-    const MachineConfig config = config_from_environment();
+    MachineConfig config;
+    std::string why;
+    if (!read_machine_settings([](const char* name) { return std::getenv(name); }, config, why) ||
+        !check_drive_settings(environ, why)) {
+        std::fprintf(stderr, "vantor: %s\n", why.c_str());
+        return nullptr;
+    }
+    config.drives = dos::drive_variables(environ);
+    if (config.syncbox) {
+        const char* file = std::getenv("VANTOR_SYNCBOX_FILE");
+        config.syncboxFile = file && *file ? std::string(file) : default_syncbox_file().string();
+    }
     dos_boot(config);
     auto machine = std::make_unique<Machine>(config, ClockKind::real);
     Cards cards = install_cards(*machine);

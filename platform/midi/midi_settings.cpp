@@ -7,6 +7,16 @@
 namespace vantor {
 namespace {
 
+// Words in any case (JACK, Bell), as users type them.
+bool is_word(std::string_view value, std::string_view word) {
+    if (value.size() != word.size()) return false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != word[i]) return false;
+    }
+    return true;
+}
+
 std::string value_of(const EnvLookup& env, const char* name) {
     const char* value = env(name);
     return value ? std::string(value) : std::string();
@@ -40,11 +50,11 @@ bool read_host_midi_settings(const EnvLookup& env, HostMidiSettings& settings, s
     const std::string backend = value_of(env, "VANTOR_MIDI");
     if (backend.empty())
         result.backend = MidiBackendChoice::automatic;
-    else if (backend == "alsa")
+    else if (is_word(backend, "alsa"))
         result.backend = MidiBackendChoice::alsa;
-    else if (backend == "jack")
+    else if (is_word(backend, "jack"))
         result.backend = MidiBackendChoice::jack;
-    else if (backend == "none")
+    else if (is_word(backend, "none"))
         result.backend = MidiBackendChoice::none;
     else {
         error = "VANTOR_MIDI must be alsa, jack or none, not \"" + backend + "\"";
@@ -53,9 +63,9 @@ bool read_host_midi_settings(const EnvLookup& env, HostMidiSettings& settings, s
     result.midiOut = value_of(env, "VANTOR_MIDI_OUT");
     result.midiIn = value_of(env, "VANTOR_MIDI_IN");
     const std::string metronome = value_of(env, "VANTOR_METRONOME");
-    if (metronome == "bell")
+    if (is_word(metronome, "bell"))
         result.metronome = MetronomeMode::bell;
-    else if (metronome == "none")
+    else if (is_word(metronome, "none"))
         result.metronome = MetronomeMode::none;
     else
         result.metronomePort = metronome;

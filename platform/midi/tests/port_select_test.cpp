@@ -121,7 +121,10 @@ TEST(MidiSettings, EnvironmentTable) {
         {{{"VANTOR_MIDI", "jack"}, {"VANTOR_METRONOME", "bell"}}, true, B::jack, M::bell, ""},
         {{{"VANTOR_MIDI", "none"}, {"VANTOR_METRONOME", "none"}}, true, B::none, M::none, ""},
         {{{"VANTOR_METRONOME", "128:0"}}, true, B::automatic, M::port, "128:0"},
-        {{{"VANTOR_MIDI", "ALSA"}}, false, B::automatic, M::port, ""},
+        // Words in any case, as users type them.
+        {{{"VANTOR_MIDI", "ALSA"}}, true, B::alsa, M::port, ""},
+        {{{"VANTOR_MIDI", "JACK"}, {"VANTOR_METRONOME", "Bell"}}, true, B::jack, M::bell, ""},
+        {{{"VANTOR_MIDI", "None"}, {"VANTOR_METRONOME", "NONE"}}, true, B::none, M::none, ""},
         {{{"VANTOR_MIDI", "oss"}}, false, B::automatic, M::port, ""},
     };
     for (const EnvCase& c : cases) {
