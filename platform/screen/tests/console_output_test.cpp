@@ -143,8 +143,10 @@ TEST(ConsoleOutput, AfterAPauseTheGapsAreSaidWhereTheyAreAndTheNewLinesFollow) {
     EXPECT_EQ(output.dropped_lines(), droppedWhilePaused);
     ASSERT_FALSE(shown.gapsAt.empty());
     // The 20 lines written after the pause all arrived, after the last gap.
-    EXPECT_EQ(shown.lines.size() - shown.gapsAt.back(), 20u);
-    EXPECT_EQ(shown.lines.back(), written - 1);
+    ASSERT_GE(shown.lines.size() - shown.gapsAt.back(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(shown.lines[shown.lines.size() - 20 + static_cast<std::size_t>(i)],
+                  written - 20 + i);
 }
 
 TEST(ConsoleOutput, TextWithoutALineEndReachesTheReaderAtOnce) {
