@@ -7,6 +7,7 @@
 
 #include "api/dos.h"
 #include "dos/dos_names.h"
+#include "dos/short_aliases.h"
 
 namespace vantor::dos {
 
@@ -94,7 +95,9 @@ std::optional<std::string> match_entry(const std::filesystem::path& folder, std:
         if (!cut.empty() && same_name(host, cut) && (!cutMatch || host < *cutMatch))
             cutMatch = host;
     }
-    return caseMatch ? caseMatch : cutMatch;
+    if (caseMatch) return caseMatch;
+    if (auto aliased = aliased_entry(folder, name)) return aliased;
+    return cutMatch;
 }
 
 HostLookup map_dos_path(const DriveTable& drives, std::string_view path) {

@@ -9,6 +9,7 @@
 #include "api/dos.h"
 #include "dos/dos_names.h"
 #include "dos/dos_path.h"
+#include "dos/short_aliases.h"
 
 namespace vantor::dos {
 
@@ -50,7 +51,8 @@ SearchResult search_folder(const DriveTable& drives, std::string_view pattern,
     std::error_code error;
     for (const auto& item : std::filesystem::directory_iterator(lookup.folder, error)) {
         const std::string hostName = item.path().filename().string();
-        const std::string name = short_name(hostName);
+        std::string name = short_name(hostName);
+        if (name.empty()) name = short_alias(lookup.folder, hostName);
         if (name.empty() || !name_matches(lookup.last, name)) continue;
         struct stat info {};
         if (::stat(item.path().c_str(), &info) != 0) continue;

@@ -1,8 +1,8 @@
 // Directory search (DOS functions 4Eh and 4Fh) over a host folder. DOS hands names out in the
 // order of the directory on disk; a host folder has no such order that stays put, so the names
-// come sorted by their DOS spelling, which keeps listings the same from run to run. Only host
-// names that fit 8.3 are listed (upper case), since a program could not show or type the
-// others; "." and ".." lead a sub-folder's list when folders are asked for, as on DOS.
+// come sorted by their DOS spelling, which keeps listings the same from run to run. Host names
+// that fit 8.3 are listed in upper case, others by their short alias (short_aliases.h), since
+// a program could not show or type them; "." and ".." lead a sub-folder's list when folders are asked for, as on DOS.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 #include "dos/dos_state.h"
 
+#include "dos/short_aliases.h"
+
 #include "api/program.h"
 #include "machine/machine.h"
 #include "pc/time.h"
@@ -15,7 +17,10 @@ DosState& dos_state() {
     return *gState;
 }
 
-void reset_dos_state() { gState = std::make_unique<DosState>(); }
+void reset_dos_state() {
+    gState = std::make_unique<DosState>();
+    forget_short_aliases();
+}
 
 void charge_dos_call() {
     if (Machine* machine = Machine::current()) machine->spend(DOS_CALL_COST);

@@ -21,6 +21,7 @@ TEST(DosScenario, DrivesSearchAndEnvironmentComeFromTheScript) {
     EXPECT_EQ(run.out, "drive C: of 4\n"
                        "A: valid\nB: invalid\nC: valid\nD: valid\n"
                        "found A.REC 1\nfound B.REC 2\n"
+                       "found LONG-N~1.REC 0\n"  // a host name too long for DOS, by its alias
                        "B: free: Invalid drive\n"
                        "C: free: some\n"
                        "greeting hello there\n");

@@ -20,7 +20,7 @@ protected:
         c.file("Ballad.rec");  // the same DOS name: listed once
         c.file("TUNE.MAP");
         c.file("README");
-        c.file("a-long-host-name.rec");  // cannot be shown by DOS
+        c.file("a-long-host-name.rec");  // too long for DOS: listed by its alias
         c.file(".hidden.rec");
         c.file("SONGS/INNER.REC");
         c.folder("SONGS/SUB");
@@ -52,10 +52,11 @@ TEST_F(DosSearch, ListsDosNamesSortedWithTheAttributeFilter) {
         std::uint8_t attributes;
         const char* names;
     } cases[] = {
-        {"*.REC", DOS_ATTR_NORMAL, "BALLAD.REC SONG.REC"},
-        {"C:*.rec", DOS_ATTR_NORMAL, "BALLAD.REC SONG.REC"},
-        {"C:\\*.*", DOS_ATTR_NORMAL, "BALLAD.REC README SONG.REC TUNE.MAP"},
-        {"*.*", DOS_ATTR_DIRECTORY, "BALLAD.REC MAPS.D/ README SONG.REC SONGS/ TUNE.MAP"},
+        {"*.REC", DOS_ATTR_NORMAL, "A-LONG~1.REC BALLAD.REC SONG.REC"},
+        {"C:*.rec", DOS_ATTR_NORMAL, "A-LONG~1.REC BALLAD.REC SONG.REC"},
+        {"C:\\*.*", DOS_ATTR_NORMAL, "A-LONG~1.REC BALLAD.REC README SONG.REC TUNE.MAP"},
+        {"*.*", DOS_ATTR_DIRECTORY,
+         "A-LONG~1.REC BALLAD.REC MAPS.D/ README SONG.REC SONGS/ TUNE.MAP"},
         {"*", DOS_ATTR_DIRECTORY, "README SONGS/"},
         {"S???.*", DOS_ATTR_NORMAL, "SONG.REC"},
         {"song.rec", DOS_ATTR_NORMAL, "SONG.REC"},
