@@ -14,6 +14,7 @@
 #include "machine/idle_detector.h"
 #include "machine/machine_config.h"
 #include "machine/machine_part.h"
+#include "machine/notices.h"
 #include "machine/scheduler.h"
 #include "machine/wakeup.h"
 #include "pc/bios.h"
@@ -124,6 +125,7 @@ public:
     void remove_input_source(InputSource* source);
     MachinePart* own(std::unique_ptr<MachinePart> part);
     Wakeup& wakeup() { return wakeup_; }
+    Notices& notices() { return notices_; }
 
     // Host monotonic time (CLOCK_MONOTONIC ns) to machine time, for stamps taken by host
     // threads; meaningful in real time only.
@@ -200,6 +202,7 @@ private:
     PicPair pics_;
     Bios bios_;
     Wakeup wakeup_;
+    Notices notices_;
     std::unique_ptr<Frontend> frontend_;
     std::vector<InputSource*> inputs_;
     std::vector<std::unique_ptr<MachinePart>> parts_;

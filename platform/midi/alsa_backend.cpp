@@ -41,6 +41,7 @@ class AlsaBackend;
 struct AlsaOut final : HostOutPort {
     AlsaBackend* backend = nullptr;
     int port = -1;
+    std::string ownName;
     std::string connectTo;
     snd_midi_event_t* encoder = nullptr;
     std::size_t droppedCount = 0;
@@ -55,6 +56,7 @@ struct AlsaOut final : HostOutPort {
 
 struct AlsaIn {
     int port = -1;
+    std::string ownName;
     std::string connectFrom;
     HostInputHandler* handler = nullptr;
 };
@@ -81,6 +83,7 @@ public:
         auto out = std::make_unique<AlsaOut>();
         out->backend = this;
         out->port = port;
+        out->ownName = ownName;
         out->connectTo = connectTo;
         if (const int rc = snd_midi_event_new(CODER_BYTES, &out->encoder); rc < 0) {
             error = alsa_error("cannot make a MIDI encoder", rc);
@@ -95,7 +98,7 @@ public:
         const int port =
             own_port(ownName, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, error);
         if (port < 0) return false;
-        ins_.push_back(AlsaIn{port, connectFrom, handler});
+        ins_.push_back(AlsaIn{port, ownName, connectFrom, handler});
         return true;
     }
 
@@ -192,6 +195,23 @@ public:
     }
 
     [[nodiscard]] bool duplex_ports() const override { return true; }
+    [[nodiscard]] int connections(const std::string& ownName, bool output) const override {
+        const auto found = ownPorts_.find(ownName);
+        if (found == ownPorts_.end()) return -1;
+        const int port = found->second;
+        snd_seq_query_subscribe_t* query = nullptr;
+        snd_seq_query_subscribe_alloca(&query);
+        snd_seq_addr_t root{};
+        root.client = static_cast<unsigned char>(snd_seq_client_id(seq_));
+        root.port = static_cast<unsigned char>(port);
+        snd_seq_query_subscribe_set_root(query, &root);
+        snd_seq_query_subscribe_set_type(query, output ? SND_SEQ_QUERY_SUBS_READ
+                                                       : SND_SEQ_QUERY_SUBS_WRITE);
+        snd_seq_query_subscribe_set_index(query, 0);
+        if (snd_seq_query_port_subscribers(seq_, query) < 0) return 0;  // none: nothing to list
+        return snd_seq_query_subscribe_get_num_subs(query);
+    }
+    [[nodiscard]] std::string connect_tool() const override { return "aconnect"; }
 
     [[nodiscard]] std::vector<HostPortInfo> ports() const override {
         std::vector<HostPortInfo> result;

@@ -14,21 +14,45 @@ namespace {
 
 // How long the end waits for the last messages (the releases) to leave.
 constexpr Nanos FLUSH_WAIT = 250 * NS_PER_MS;
+// How often the link looks at what the user should know: connections made to our ports,
+// input dropped, the server gone.
+constexpr Nanos LOOK_INTERVAL = 1000 * NS_PER_MS;
+
+class HostMidiLink;
+// The notice of where MIDI goes, as things are now (defined with the rest of the wording).
+std::string where_midi_goes(const HostMidiLink& link);
 
 // Everything one card's host connection is made of, owned by the machine. Its shutdown stops
-// the host threads before anything they call into goes away.
+// the host threads before anything they call into goes away. While the program runs it keeps
+// the machine's notice of where MIDI goes up to date.
 class HostMidiLink final : public MachinePart, public InputSource {
 public:
-    explicit HostMidiLink(Machine& machine) : machine_(machine) {}
+    explicit HostMidiLink(Machine& machine)
+        : machine_(machine), lookTimer_(machine.scheduler(), [this](Nanos due) {
+              look();
+              lookTimer_.arm(due + LOOK_INTERVAL);
+          }) {}
     ~HostMidiLink() override { HostMidiLink::shutdown(); }
 
     void drain(Nanos now) override {
         if (feed) feed->drain(now);
     }
     [[nodiscard]] bool may_deliver() const override { return feed && feed->listening(); }
+    // From the start on, the link looks at the host side now and then, even while the
+    // program sleeps waiting for a key.
+    void start_looking() { lookTimer_.arm(machine_.now() + LOOK_INTERVAL); }
+
     void shutdown() override {
         if (registered) machine_.remove_input_source(this);
         registered = false;
+        lookTimer_.cancel();
+        if (backend) {
+            look();
+            if (feed && feed->dropped() > 0) {
+                machine_.notices().add("MIDI IN: " + std::to_string(feed->dropped()) +
+                                       " bytes dropped in all (more than a MIDI cable carries)");
+            }
+        }
         // However the program ends, a receiver is not left with a note hanging: what our
         // messages left sounding is released before the ports close.
         if (backend && out && out->release_sounding(machine_.now()) > 0)
@@ -39,16 +63,50 @@ public:
         if (audioFile) audioFile->shutdown();
     }
 
+    [[nodiscard]] std::string where() const { return where_midi_goes(*this); }
+
     std::unique_ptr<HostMidiBackend> backend;
     std::unique_ptr<HostOutSink> out;
     std::unique_ptr<HostInputFeed> feed;
     std::unique_ptr<MetronomeSink> metronome;
     std::unique_ptr<LiveSound> sound;
     std::unique_ptr<AudioFile> audioFile;
+    HostOutPort* outPort = nullptr;
+    HostOutPort* metronomePort = nullptr;
+    HostMidiSettings settings;
+    std::string soundNotice;  // what the notice says of the synthesizer
     bool registered = false;
 
 private:
+    void look() {
+        if (!backend) return;
+        if (backend->gone()) {
+            if (!goneSaid_) {
+                // What was said of the ports no longer holds.
+                machine_.notices().set_where("");
+                machine_.notices().add("the " + backend->name() +
+                                       " server has gone: the card's MIDI jacks are no longer "
+                                       "connected");
+            }
+            goneSaid_ = true;
+            return;
+        }
+        machine_.notices().set_where(where());
+        if (feed && feed->dropped() > 0) {
+            machine_.notices().add("MIDI IN gets more than a MIDI cable carries: input is being "
+                                   "dropped");
+        }
+        const std::size_t outDropped =
+            (outPort ? outPort->dropped() : 0) + (metronomePort ? metronomePort->dropped() : 0);
+        if (outDropped > 0) {
+            machine_.notices().add(backend->name() +
+                                   " could not take all of MIDI OUT: messages are being dropped");
+        }
+    }
+
     Machine& machine_;
+    Timer lookTimer_;
+    bool goneSaid_ = false;
 };
 
 // MIDI OUT to MIDI IN. Each byte reaches MIDI IN with the time it left MIDI OUT, handed over
@@ -173,6 +231,7 @@ void attach_nothing(Machine& machine, const MidiJackEnds& jacks, const HostMidiS
         jacks.addMetronome(link->metronome.get());
         notice += "; metronome: terminal bell";
     }
+    machine.notices().set_where(notice);
     machine.own(std::move(link));
 }
 
@@ -180,12 +239,13 @@ void attach_nothing(Machine& machine, const MidiJackEnds& jacks, const HostMidiS
 // jacks wired to them; `beforeStart` runs when the ports exist and the system is not yet
 // started. False with `error` when a port cannot be opened or the system not started.
 bool open_ports(Machine& machine, const MidiJackEnds& jacks, const HostMidiSettings& settings,
-                HostMidiLink& link, HostOutPort*& metronomePort,
+                HostMidiLink& link,
                 const std::function<void(HostOutPort* midiOut)>& beforeStart, std::string& error) {
     const Nanos machineToHost = -machine.host_to_machine(0);
     HostMidiBackend& backend = *link.backend;
     HostOutPort* outPort = backend.open_output(own_out_name(backend), settings.midiOut, error);
     if (!outPort) return false;
+    link.outPort = outPort;
     if (jacks.cardIn) {
         link.feed = std::make_unique<HostInputFeed>(
             machine.scheduler(), *jacks.cardIn,
@@ -195,8 +255,9 @@ bool open_ports(Machine& machine, const MidiJackEnds& jacks, const HostMidiSetti
             return false;
     }
     if (settings.metronome == MetronomeMode::port) {
-        metronomePort = backend.open_output(OWN_METRONOME_NAME, settings.metronomePort, error);
-        if (!metronomePort) return false;
+        link.metronomePort =
+            backend.open_output(OWN_METRONOME_NAME, settings.metronomePort, error);
+        if (!link.metronomePort) return false;
     }
     beforeStart(outPort);
     if (!backend.start(error)) return false;
@@ -204,9 +265,9 @@ bool open_ports(Machine& machine, const MidiJackEnds& jacks, const HostMidiSetti
     const Nanos latency = backend.output_latency();
     link.out = std::make_unique<HostOutSink>(*outPort, machineToHost, latency);
     jacks.addOut(link.out.get());
-    if (metronomePort) {
-        link.metronome = std::make_unique<HostMetronomeSink>(*metronomePort, machineToHost, latency,
-                                                             settings.notes);
+    if (link.metronomePort) {
+        link.metronome = std::make_unique<HostMetronomeSink>(*link.metronomePort, machineToHost,
+                                                             latency, settings.notes);
     }
     if (link.metronome) jacks.addMetronome(link.metronome.get());
     return true;
@@ -238,6 +299,25 @@ std::string describe_connection(const HostMidiBackend& backend, const HostMidiSe
     return notice;
 }
 
+std::string where_midi_goes(const HostMidiLink& link) {
+    const HostMidiBackend& b = *link.backend;
+    std::string text = describe_connection(b, link.settings, link.feed != nullptr,
+                                           link.metronomePort != nullptr) +
+                       link.soundNotice;
+    std::vector<std::string> loose;
+    if (b.connections(own_out_name(b), true) == 0) loose.push_back("MIDI OUT");
+    if (link.feed && b.connections(own_in_name(b), false) == 0) loose.push_back("MIDI IN");
+    if (!loose.empty()) {
+        text += "; nothing is connected to " + loose[0] +
+                (loose.size() > 1 ? " or " + loose[1] : std::string()) + " yet: connect with " +
+                b.connect_tool() + " (./vantor ports lists the ports) or name them in " +
+                (loose.size() > 1         ? "VANTOR_MIDI_OUT and VANTOR_MIDI_IN"
+                 : loose[0] == "MIDI OUT" ? "VANTOR_MIDI_OUT"
+                                          : "VANTOR_MIDI_IN");
+    }
+    return text;
+}
+
 }  // namespace
 
 bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
@@ -245,7 +325,11 @@ bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
                            std::string& error, std::string& notice, const SynthSettings* synth) {
     auto link = std::make_unique<HostMidiLink>(machine);
     if (!choose_backend(settings, open, link->backend, error)) return false;
-    if (settings.metronome == MetronomeMode::bell) {
+    link->settings = settings;
+    // Without a MIDI system the metronome would have nowhere to sound: the terminal's bell
+    // stands in, unless it is asked to be silent.
+    if (settings.metronome == MetronomeMode::bell ||
+        (!link->backend && settings.metronome == MetronomeMode::port)) {
         link->metronome = std::make_unique<BellMetronomeSink>();
     }
     std::string soundNotice;
@@ -256,25 +340,25 @@ bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
         }
         attach_nothing(machine, jacks, settings, std::move(link), notice);
         notice += soundNotice;
+        machine.notices().set_where(notice);
         return true;
     }
 
-    HostOutPort* metronomePort = nullptr;
     const HostOutPort* midiOut = nullptr;
     const auto beforeStart = [&](HostOutPort* out) {
         midiOut = out;
         if (synth) open_sound(machine, settings, *synth, *link, midiOut, soundNotice);
     };
-    if (!open_ports(machine, jacks, settings, *link, metronomePort, beforeStart, error))
-        return false;
+    if (!open_ports(machine, jacks, settings, *link, beforeStart, error)) return false;
     wire_sound(jacks, settings, *link);
     if (link->feed) {
         machine.add_input_source(link.get());
         link->registered = true;
     }
-    notice = describe_connection(*link->backend, settings, link->feed != nullptr,
-                                 metronomePort != nullptr) +
-             soundNotice;
+    link->soundNotice = soundNotice;
+    notice = link->where();
+    machine.notices().set_where(notice);
+    link->start_looking();
     machine.own(std::move(link));
     return true;
 }

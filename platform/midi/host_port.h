@@ -94,6 +94,18 @@ public:
     }
     // The sample rate of those ports.
     [[nodiscard]] virtual int audio_sample_rate() const { return 0; }
+    // How many ports are connected to our port `ownName` now, in the direction of our MIDI
+    // OUT (`ourOutput`: ports that take from it) or of our MIDI IN (ports that give to it);
+    // -1 when the system cannot tell.
+    [[nodiscard]] virtual int connections(const std::string& ownName, bool ourOutput) const {
+        (void)ownName;
+        (void)ourOutput;
+        return -1;
+    }
+    // The host MIDI system has gone away while we ran (a JACK server that stopped).
+    [[nodiscard]] virtual bool gone() const { return false; }
+    // The tool users connect ports with, for the notice ("aconnect", "jack_connect").
+    [[nodiscard]] virtual std::string connect_tool() const { return {}; }
 
     // Every MIDI port of the host system, for selection and listing.
     [[nodiscard]] virtual std::vector<HostPortInfo> ports() const = 0;

@@ -231,6 +231,17 @@ public:
         return std::string(jack_get_client_name(client_)) + ":" + ownName;
     }
 
+    [[nodiscard]] int connections(const std::string& ownName, bool) const override {
+        if (!client_ || serverGone_.load()) return -1;
+        for (const auto& out : outs_)
+            if (out->ownName == ownName) return jack_port_connected(out->port);
+        for (const auto& in : ins_)
+            if (in.ownName == ownName) return jack_port_connected(in.port);
+        return -1;
+    }
+    [[nodiscard]] bool gone() const override { return serverGone_.load(); }
+    [[nodiscard]] std::string connect_tool() const override { return "jack_connect"; }
+
     [[nodiscard]] std::vector<HostPortInfo> ports() const override {
         std::vector<HostPortInfo> result;
         if (!client_) return result;

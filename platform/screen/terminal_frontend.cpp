@@ -104,6 +104,9 @@ public:
         stopped_ = false;
         terminal_guard::install_safety_net();
         inputTerminal_ = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &originalModes_) == 0;
+        terminalSession_ = inputTerminal_ || isatty(STDOUT_FILENO);
+        // The notice said at the start has been said; the end says it again.
+        eventsSaid_ = machine.notices().events().size();
         if (inputTerminal_) {
             terminal_guard::remember_modes(STDIN_FILENO, originalModes_);
             take_keyboard();
@@ -126,6 +129,9 @@ public:
         stderrHold_.end();
         if (inputTerminal_) tcsetattr(STDIN_FILENO, TCSANOW, &originalModes_);
         terminal_guard::forget();
+        say_notices_at_end();
+        if (ttyFd_ >= 0) close(ttyFd_);
+        ttyFd_ = -1;
         for (std::size_t i = 0; i < HANDLED_SIGNALS.size(); ++i)
             sigaction(HANDLED_SIGNALS[i], &previousActions_[i], nullptr);
         signalWakeup = nullptr;
@@ -135,6 +141,7 @@ public:
     void poll(Nanos now) override {
         if (stopped_ || ending_) return;
         breakAsKey = machine_->vector(0x23) != &bios_iret || machine_->vector(0x1B) != &bios_iret;
+        if (machine_->notices().version() != noticesSeen_ && !suspended_) show_notices();
         if (resizePending) {
             resizePending = 0;
             screen_.resized();
@@ -255,11 +262,59 @@ private:
     // A character typed that no PC key could give is refused the way a PC refuses a key, with
     // the bell; on the controlling terminal, so that piped output stays text.
     void ring_bell() {
-        if (bellFd_ == -2) bellFd_ = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        const int fd = bellFd_ >= 0 ? bellFd_ : isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
-        if (fd < 0) return;
-        const char bell = '\a';
-        [[maybe_unused]] ssize_t written = write(fd, &bell, 1);
+        const int fd = tty_fd() >= 0 ? tty_fd() : isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
+        if (fd >= 0) write_all(fd, "\a");
+    }
+
+    int tty_fd() {
+        if (ttyFd_ == -2) ttyFd_ = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        return ttyFd_;
+    }
+
+    static void write_all(int fd, std::string_view text) {
+        while (!text.empty()) {
+            const ssize_t n = write(fd, text.data(), text.size());
+            if (n <= 0) return;
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    // What the platform has to tell the user (where MIDI goes, input dropped, a server gone)
+    // stays in sight in the terminal's title while the program runs; a line on standard error
+    // would be covered by the screen at once, so while the screen is up on the same terminal
+    // the lines wait for the end.
+    void show_notices() {
+        const Notices& notices = machine_->notices();
+        noticesSeen_ = notices.version();
+        if (terminalSession_ && tty_fd() >= 0) {
+            std::string title = notices.where();
+            for (const std::string& event : notices.events())
+                title += (title.empty() ? "" : "; ") + event;
+            title = std::string(program_invocation_short_name) + ": " + title;
+            for (char& c : title)
+                if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+            // The title the terminal had is pushed first and popped at the end (xterm's title
+            // stack; terminals without one ignore both).
+            write_all(tty_fd(),
+                      std::string(titleSet_ ? "" : "\033[22;2t") + "\033]2;" + title + "\007");
+            titleSet_ = true;
+        }
+        const bool screenCoversErrors = screen_.is_open() && isatty(STDERR_FILENO);
+        if (screenCoversErrors) return;
+        for (; eventsSaid_ < notices.events().size(); ++eventsSaid_)
+            std::fprintf(stderr, "vantor: %s\n", notices.events()[eventsSaid_].c_str());
+    }
+
+    // After the end, where MIDI went is said again (the first line went by before the
+    // screen), with whatever else could not be said while the screen was up.
+    void say_notices_at_end() {
+        const Notices& notices = machine_->notices();
+        if (titleSet_ && tty_fd() >= 0) write_all(tty_fd(), "\033[23;2t");
+        titleSet_ = false;
+        if (!notices.where().empty()) std::fprintf(stderr, "vantor: %s\n", notices.where().c_str());
+        for (; eventsSaid_ < notices.events().size(); ++eventsSaid_)
+            std::fprintf(stderr, "vantor: %s\n", notices.events()[eventsSaid_].c_str());
+        std::fflush(stderr);
     }
 
     void end_of_input() {
@@ -304,9 +359,13 @@ private:
 
     [[noreturn]] void end_on_signal(int sig) {
         ending_ = true;
+        // The terminal back first, then the program's rescue of its work, then the parts
+        // (their last words: drops counted, the notes released, a DOS shell hung up), said
+        // once they are known.
         stop();
         run_signal_end_routine(sig);
         machine_->shutdown();
+        say_notices_at_end();
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(128 + sig);
@@ -320,7 +379,11 @@ private:
     bool inputTerminal_ = false;
     bool inputOpen_ = true;
     bool inputEnded_ = false;
-    int bellFd_ = -2;  // the controlling terminal, opened at the first bell; -1: none
+    int ttyFd_ = -2;                // the controlling terminal, opened when first needed; -1: none
+    bool terminalSession_ = false;  // standard input or output is a terminal
+    bool titleSet_ = false;
+    std::uint64_t noticesSeen_ = 0;
+    std::size_t eventsSaid_ = 0;
     bool stopped_ = true;
     bool ending_ = false;
     bool suspended_ = false;

@@ -4,6 +4,7 @@
 
 #include "fake_host_midi.h"
 #include "machine/machine.h"
+#include "midi/host_edge.h"
 #include "midi/host_midi.h"
 
 using namespace vantor;
@@ -114,7 +115,18 @@ TEST_F(AttachFixture, DefaultFallsBackToJackThenToNothingAndSaysSo) {
     ASSERT_TRUE(attach(HostMidiSettings{})) << error;
     EXPECT_EQ(opened, nullptr);
     EXPECT_TRUE(outs.empty());
-    EXPECT_TRUE(metronomes.empty()) << "no bell unless asked for";
+    // The metronome would have nowhere to sound: the terminal's bell stands in, and says so.
+    EXPECT_EQ(metronomes.size(), 1u);
+    EXPECT_EQ(notice, "no host MIDI system (no ALSA sequencer, no JACK server): the card's MIDI "
+                      "jacks are not connected; metronome: terminal bell");
+    EXPECT_EQ(machine->notices().where(), notice);
+
+    // Unless it is asked to be silent.
+    metronomes.clear();
+    HostMidiSettings silent;
+    silent.metronome = MetronomeMode::none;
+    ASSERT_TRUE(attach(silent)) << error;
+    EXPECT_TRUE(metronomes.empty());
     EXPECT_EQ(notice, "no host MIDI system (no ALSA sequencer, no JACK server): the card's MIDI "
                       "jacks are not connected");
 }
@@ -208,7 +220,9 @@ TEST_F(AttachFixture, OffMeansNoBackEndIsTouched) {
     ASSERT_TRUE(attach(settings)) << error;
     EXPECT_TRUE(tried.empty());
     EXPECT_TRUE(outs.empty());
-    EXPECT_EQ(notice, "MIDI is off (VANTOR_MIDI=none): the card's MIDI jacks are not connected");
+    EXPECT_EQ(metronomes.size(), 1u);
+    EXPECT_EQ(notice, "MIDI is off (VANTOR_MIDI=none): the card's MIDI jacks are not connected; "
+                      "metronome: terminal bell");
 }
 
 TEST_F(AttachFixture, TheCableCarriesMidiOutBackToMidiInWithTheSameTimes) {
@@ -252,4 +266,54 @@ TEST_F(AttachFixture, WhatIsLeftSoundingIsReleasedBeforeThePortsClose) {
     EXPECT_TRUE(opened->flushedBeforeStop);
     EXPECT_EQ(opened->sentBeforeFlush, sent.size() + opened->out(OWN_METRONOME_NAME)->sent.size());
     EXPECT_TRUE(opened->stopped);
+}
+
+// While the program runs, the notice of where MIDI goes follows the host: it says which of
+// our ports nothing is connected to and how to connect them, and, once each, that input was
+// dropped and that the server went away.
+TEST_F(AttachFixture, TheNoticeFollowsConnectionsDropsAndTheServer) {
+    ASSERT_TRUE(attach(HostMidiSettings{})) << error;
+    opened->connected = {{OWN_OUT_NAME, 0}, {OWN_IN_NAME, 0}};
+    const auto after_a_look = [this] {
+        const Nanos end = machine->now() + 1100 * NS_PER_MS;
+        while (machine->now() < end) machine->idle_until(end);  // bytes on the wire wake it
+        return machine->notices().where();
+    };
+    const std::string ports =
+        "MIDI via ALSA sequencer: MIDI OUT \"130:VANTOR MIDI OUT\", MIDI IN \"130:VANTOR MIDI "
+        "IN\", metronome \"130:VANTOR metronome\"";
+    EXPECT_EQ(after_a_look(),
+              ports + "; nothing is connected to MIDI OUT or MIDI IN yet: connect with aconnect "
+                      "(./vantor ports lists the ports) or name them in VANTOR_MIDI_OUT and "
+                      "VANTOR_MIDI_IN");
+    opened->connected[OWN_OUT_NAME] = 1;
+    EXPECT_EQ(after_a_look(), ports + "; nothing is connected to MIDI IN yet: connect with "
+                                      "aconnect (./vantor ports lists the ports) or name them in "
+                                      "VANTOR_MIDI_IN");
+    opened->connected[OWN_IN_NAME] = 2;
+    EXPECT_EQ(after_a_look(), ports);
+    EXPECT_TRUE(machine->notices().events().empty());
+
+    // A flood far beyond what the wire carries: the queue drops, and it is said once.
+    const std::vector<std::uint8_t> flood(HostInputFeed::QUEUE_SIZE + 3000, 0xF8);
+    for (int burst = 0; burst < 3; ++burst) {
+        opened->handler->host_bytes(flood.data(), flood.size(), monotonic_now());
+        after_a_look();
+    }
+    ASSERT_EQ(machine->notices().events(),
+              std::vector<std::string>{
+                  "MIDI IN gets more than a MIDI cable carries: input is being dropped"});
+
+    opened->isGone = true;
+    EXPECT_EQ(after_a_look(), "");
+    after_a_look();
+    ASSERT_EQ(machine->notices().events().size(), 2u);
+    EXPECT_EQ(machine->notices().events()[1],
+              "the ALSA sequencer server has gone: the card's MIDI jacks are no longer connected");
+
+    // At the end, the count of what was dropped.
+    machine->shutdown();
+    ASSERT_EQ(machine->notices().events().size(), 3u);
+    EXPECT_EQ(machine->notices().events()[2].rfind("MIDI IN: ", 0), 0u);
+    EXPECT_NE(machine->notices().events()[2].find(" bytes dropped in all"), std::string::npos);
 }

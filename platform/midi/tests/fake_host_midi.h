@@ -1,6 +1,7 @@
 // A host MIDI system that records what it is asked to do, for the tests of the edge and of
 // the attach rules. It names ports by the ALSA rule over a listing the test gives.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,12 @@ public:
     }
     [[nodiscard]] bool duplex_ports() const override { return duplex; }
     [[nodiscard]] std::vector<HostPortInfo> ports() const override { return listing_; }
+    [[nodiscard]] int connections(const std::string& ownName, bool) const override {
+        const auto found = connected.find(ownName);
+        return found == connected.end() ? -1 : found->second;
+    }
+    [[nodiscard]] bool gone() const override { return isGone; }
+    [[nodiscard]] std::string connect_tool() const override { return "aconnect"; }
 
     FakeOutPort* out(const std::string& ownName) {
         for (auto& o : outs)
@@ -84,6 +91,8 @@ public:
     bool stopped = false;
     bool duplex = false;
     bool flushedBeforeStop = false;
+    std::map<std::string, int> connected;  // by our port's name; missing: cannot tell
+    bool isGone = false;
     std::size_t sentBeforeFlush = 0;  // messages on all ports when the flush was asked for
 
 private:
