@@ -255,8 +255,7 @@ bool open_ports(Machine& machine, const MidiJackEnds& jacks, const HostMidiSetti
             return false;
     }
     if (settings.metronome == MetronomeMode::port) {
-        link.metronomePort =
-            backend.open_output(OWN_METRONOME_NAME, settings.metronomePort, error);
+        link.metronomePort = backend.open_output(OWN_METRONOME_NAME, settings.metronomePort, error);
         if (!link.metronomePort) return false;
     }
     beforeStart(outPort);

@@ -196,11 +196,11 @@ public:
         if (!client_ || !started_ || serverGone_.load()) return false;
         const Nanos period = output_latency() - WAKE_MARGIN;
         const Nanos end = monotonic_now() + timeout;
-        const auto all_taken = [this] {
+        const auto allTaken = [this] {
             return std::all_of(outs_.begin(), outs_.end(),
                                [](const auto& out) { return out->ring.empty(); });
         };
-        while (!all_taken()) {
+        while (!allTaken()) {
             if (monotonic_now() >= end || serverGone_.load()) return false;
             const timespec step{0, 1'000'000};
             nanosleep(&step, nullptr);

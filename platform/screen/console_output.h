@@ -13,7 +13,7 @@
 #include <string_view>
 #include <thread>
 
-#include "machine/time.h"
+#include "pc/time.h"
 
 namespace vantor {
 

@@ -274,7 +274,7 @@ TEST_F(AttachFixture, WhatIsLeftSoundingIsReleasedBeforeThePortsClose) {
 TEST_F(AttachFixture, TheNoticeFollowsConnectionsDropsAndTheServer) {
     ASSERT_TRUE(attach(HostMidiSettings{})) << error;
     opened->connected = {{OWN_OUT_NAME, 0}, {OWN_IN_NAME, 0}};
-    const auto after_a_look = [this] {
+    const auto afterALook = [this] {
         const Nanos end = machine->now() + 1100 * NS_PER_MS;
         while (machine->now() < end) machine->idle_until(end);  // bytes on the wire wake it
         return machine->notices().where();
@@ -282,31 +282,31 @@ TEST_F(AttachFixture, TheNoticeFollowsConnectionsDropsAndTheServer) {
     const std::string ports =
         "MIDI via ALSA sequencer: MIDI OUT \"130:VANTOR MIDI OUT\", MIDI IN \"130:VANTOR MIDI "
         "IN\", metronome \"130:VANTOR metronome\"";
-    EXPECT_EQ(after_a_look(),
+    EXPECT_EQ(afterALook(),
               ports + "; nothing is connected to MIDI OUT or MIDI IN yet: connect with aconnect "
                       "(./vantor ports lists the ports) or name them in VANTOR_MIDI_OUT and "
                       "VANTOR_MIDI_IN");
     opened->connected[OWN_OUT_NAME] = 1;
-    EXPECT_EQ(after_a_look(), ports + "; nothing is connected to MIDI IN yet: connect with "
-                                      "aconnect (./vantor ports lists the ports) or name them in "
-                                      "VANTOR_MIDI_IN");
+    EXPECT_EQ(afterALook(), ports + "; nothing is connected to MIDI IN yet: connect with "
+                                    "aconnect (./vantor ports lists the ports) or name them in "
+                                    "VANTOR_MIDI_IN");
     opened->connected[OWN_IN_NAME] = 2;
-    EXPECT_EQ(after_a_look(), ports);
+    EXPECT_EQ(afterALook(), ports);
     EXPECT_TRUE(machine->notices().events().empty());
 
     // A flood far beyond what the wire carries: the queue drops, and it is said once.
     const std::vector<std::uint8_t> flood(HostInputFeed::QUEUE_SIZE + 3000, 0xF8);
     for (int burst = 0; burst < 3; ++burst) {
         opened->handler->host_bytes(flood.data(), flood.size(), monotonic_now());
-        after_a_look();
+        afterALook();
     }
     ASSERT_EQ(machine->notices().events(),
               std::vector<std::string>{
                   "MIDI IN gets more than a MIDI cable carries: input is being dropped"});
 
     opened->isGone = true;
-    EXPECT_EQ(after_a_look(), "");
-    after_a_look();
+    EXPECT_EQ(afterALook(), "");
+    afterALook();
     ASSERT_EQ(machine->notices().events().size(), 2u);
     EXPECT_EQ(machine->notices().events()[1],
               "the ALSA sequencer server has gone: the card's MIDI jacks are no longer connected");
