@@ -2,7 +2,14 @@
 // at MIDI OUT, the address argument and the way out.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -269,6 +276,48 @@ TEST(MidimonRun, ExtendedKeyAtThePromptIsTakenWhole) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out,
               DEFAULT_HEAD + "Note On            Channel  1    Note      60    Velocity  64\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A scripted run whose standard output has no reader from the start (`... | head` that has
+// gone): it ends as such a run ends (status 141), with its traces written.
+TEST(MidimonScenario, AClosedPipeEndsTheRunWithItsTraces) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vantor-closed-pipe-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "trace");
+    {
+        std::ofstream script(dir / "script.txt");
+        script << "card 330 irq 2 version 15 revision 10\n"
+               << PROMPT_KEY << "at 400 midi 90 3C 40\nat 410 midi 80 3C 40\n"
+               << END_KEY;
+    }
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);  // the reader is gone before the program writes anything
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[1], STDOUT_FILENO);
+        const int none = open("/dev/null", O_RDWR);
+        dup2(none, STDIN_FILENO);
+        dup2(none, STDERR_FILENO);
+        signal(SIGPIPE, SIG_DFL);
+        setenv("VANTOR_SCRIPT", (dir / "script.txt").c_str(), 1);
+        setenv("VANTOR_TRACE", (dir / "trace").c_str(), 1);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const std::string program = vantor::testing::program_path("midimon");
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 141) << status;
+    // The run's card exchange so far is in its trace, not an empty file.
+    EXPECT_FALSE(vantor::testing::read_text(dir / "trace" / "card.txt").empty());
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +13,8 @@
 namespace vantor {
 
 ConsoleOutput::ConsoleOutput(int fd, std::size_t capacity, std::function<void(int)> readerGone)
-    : fd_(fd), capacity_(capacity), readerGone_(std::move(readerGone)) {
+    : fd_(fd), capacity_(capacity), readerGone_(std::move(readerGone)),
+      wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     // The writer takes no signals: they belong to the machine thread, and a write to a pipe
     // without a reader must come back as EPIPE here rather than end the process.
     sigset_t all, previous;
@@ -27,8 +29,14 @@ ConsoleOutput::~ConsoleOutput() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_all();
+    wake_writer();
     writer_.join();
+    if (wake_ >= 0) close(wake_);
+}
+
+void ConsoleOutput::wake_writer() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
 }
 
 std::string ConsoleOutput::gap_line(std::size_t count) {
@@ -77,7 +85,7 @@ void ConsoleOutput::write(std::string_view text) {
             }
         }
     }
-    wake_.notify_one();
+    wake_writer();
 }
 
 bool ConsoleOutput::finish(Nanos timeout) {
@@ -86,7 +94,7 @@ bool ConsoleOutput::finish(Nanos timeout) {
         // The last words: the gap goes out even past the bound.
         commit(std::string(atLineStart_ ? "" : "\n") + gap_line(unreported_));
         unreported_ = 0;
-        wake_.notify_one();
+        wake_writer();
     }
     const auto done = [this] { return broken_ || (buffer_.empty() && writing_ == 0); };
     if (timeout == NEVER) {
@@ -101,13 +109,43 @@ std::size_t ConsoleOutput::dropped_lines() const {
     return dropped_;
 }
 
-void ConsoleOutput::write_loop() {
-    std::string chunk;
+bool ConsoleOutput::wait_for_work() {
     while (true) {
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || (!buffer_.empty() && !broken_); });
-            if (buffer_.empty() || broken_) return;
+            std::lock_guard lock(mutex_);
+            if (broken_) return false;
+            if (!buffer_.empty()) return true;
+            if (stopping_) return false;
+        }
+        pollfd fds[2] = {{wake_, POLLIN, 0}, {fd_, 0, 0}};
+        if (::poll(fds, 2, -1) < 0) continue;
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] ssize_t n = ::read(wake_, &count, sizeof count);
+        }
+        if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            // Nothing to write, but no one to write to: a pipe whose reader went away, a
+            // terminal that hung up.
+            const int gone = fds[1].revents & POLLERR   ? SIGPIPE
+                             : fds[1].revents & POLLHUP ? SIGHUP
+                                                        : 0;
+            if (gone != 0 && readerGone_) readerGone_(gone);
+            {
+                std::lock_guard lock(mutex_);
+                broken_ = true;
+                buffer_.clear();
+            }
+            progress_.notify_all();
+            return false;
+        }
+    }
+}
+
+void ConsoleOutput::write_loop() {
+    std::string chunk;
+    while (wait_for_work()) {
+        {
+            std::lock_guard lock(mutex_);
             chunk.swap(buffer_);
             buffer_.clear();
             writing_ = chunk.size();

@@ -3,7 +3,8 @@
 // | less`) whose reader may pause or stop reading. The text goes into a buffer of its own,
 // large and bounded, that a thread of its own writes out. When the reader falls so far behind
 // that the buffer is full, whole lines are dropped, and where they went missing one line says
-// how many.
+// how many. A reader that goes away ends the program as a pipe would, even while it writes
+// nothing (`midimon | head -1` waiting for a key).
 #pragma once
 #include <condition_variable>
 #include <cstddef>
@@ -43,6 +44,10 @@ public:
 
 private:
     void write_loop();
+    void wake_writer();
+    // Sleeps until there is text or the output can take no more (a reader that went away is
+    // seen even while the program writes nothing); false when the writer is to end.
+    bool wait_for_work();
     bool fits(std::size_t size) const;
     void commit(std::string_view text);
 
@@ -50,8 +55,8 @@ private:
     std::size_t capacity_;
     std::function<void(int)> readerGone_;
 
+    int wake_ = -1;  // eventfd: the writer has text to write, or it is time to stop
     mutable std::mutex mutex_;
-    std::condition_variable wake_;      // the writer: there is text, or it is time to stop
     std::condition_variable progress_;  // finish(): the writer wrote something
     std::string buffer_;                // committed, not yet written
     std::size_t writing_ = 0;           // bytes the writer has taken out and is writing

@@ -214,14 +214,15 @@ struct OutsideFolder {
     }
 };
 
-// The file-size limit for the program's run: its writes beyond it come back short (the
-// signal that would end it is ignored, and stays ignored across exec).
+// The file-size limit for the program's run: its writes beyond it come back short. The signal
+// that would end the program at the limit is either ignored here (and stays ignored across
+// exec) or left at its default, as a user's shell leaves it, for the program to deal with.
 struct FileSizeLimit {
     rlimit before{};
     void (*handler)(int) = nullptr;
-    explicit FileSizeLimit(rlim_t bytes) {
+    FileSizeLimit(rlim_t bytes, bool ignoreSignal) {
         getrlimit(RLIMIT_FSIZE, &before);
-        handler = signal(SIGXFSZ, SIG_IGN);
+        handler = signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
         rlimit limit = before;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -264,19 +265,27 @@ TEST(SongFileScenario, SaveThatRunsOutOfSpaceKeepsTheOldFile) {
     }());
     folder.write("BIG.REC", big);
     folder.write("OLD.REC", old);
-    Steps s;
-    open_first(s);
-    save_as(s, "OLD.REC", 7).key("Y").screen().pause(2500);
-    save_as(s, "OTHER.REC", 7).pause(100).screen();
-    vantor::testing::ScenarioResult run;
-    {
-        const FileSizeLimit limit(20000);
-        run = run_scenario("sequencer", "drive C " + folder.path.string() + "\n" + s.script());
+    for (const bool ignoredByCaller : {true, false}) {
+        SCOPED_TRACE(ignoredByCaller ? "SIGXFSZ ignored by the caller" : "SIGXFSZ at its default");
+        folder.write("OLD.REC", old);
+        Steps s;
+        open_first(s);
+        save_as(s, "OLD.REC", 7).key("Y").screen().pause(2500);
+        save_as(s, "OTHER.REC", 7).pause(100).screen();
+        vantor::testing::ScenarioResult run;
+        {
+            const FileSizeLimit limit(20000, ignoredByCaller);
+            run = run_scenario("sequencer", "drive C " + folder.path.string() + "\n" + s.script());
+        }
+        // Not ended by the signal in the middle of the save (status 153): the song stays.
+        EXPECT_EQ(run.exitStatus, 3) << run.err;
+        EXPECT_EQ(status_line(Screen(run, 1)),
+                  padded_status("Disk Write Error - Data Not Saved..."));
+        EXPECT_EQ(status_line(Screen(run, 2)),
+                  padded_status("Disk Write Error - Data Not Saved..."));
+        EXPECT_EQ(read_host_file(folder.path / "OLD.REC"), old);
+        EXPECT_FALSE(fs::exists(folder.path / "OTHER.REC"));
+        // Nothing but the two files: the half-written temporary file was removed.
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator{}), 2);
     }
-    EXPECT_EQ(status_line(Screen(run, 1)), padded_status("Disk Write Error - Data Not Saved..."));
-    EXPECT_EQ(status_line(Screen(run, 2)), padded_status("Disk Write Error - Data Not Saved..."));
-    EXPECT_EQ(read_host_file(folder.path / "OLD.REC"), old);
-    EXPECT_FALSE(fs::exists(folder.path / "OTHER.REC"));
-    // Nothing but the two files: the half-written temporary file was removed.
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator{}), 2);
 }

@@ -100,7 +100,11 @@ TEST(CardOverJack, UartModeBytesLeaveWholeAndJackInputReachesTheDataPort) {
                                                              {0x90, 0x3E, 0x40},
                                                              {0x90, 0x40, 0x00},
                                                              {0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7},
-                                                             {0xB0, 0x07, 0x64}};
+                                                             {0xB0, 0x07, 0x64},
+                                                             // the two notes left on, let go
+                                                             // as the machine shuts down
+                                                             {0x80, 0x3C, 0x40},
+                                                             {0x80, 0x3E, 0x40}};
     EXPECT_EQ(dumped, expected);
 
     // MIDI IN in UART mode: the sequencer's messages byte for byte, whole and in order.

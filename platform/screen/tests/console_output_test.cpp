@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -89,22 +90,25 @@ void expect_whole_and_counted(const Shown& shown, int written, std::size_t dropp
 TEST(ConsoleOutput, AReaderThatDoesNotReadNeitherHoldsTheProgramUpNorGetsBrokenLines) {
     Pipe pipe;
     std::atomic<int> ended{0};
-    ConsoleOutput output(pipe.writeEnd, 64 * 1024, [&](int sig) { ended = sig; });
+    auto output =
+        std::make_unique<ConsoleOutput>(pipe.writeEnd, 64 * 1024, [&](int sig) { ended = sig; });
     // Far more than the pipe and the buffer hold together, while nobody reads: each write
     // returns (a blocking one would hang the test here).
     constexpr int LINES = 40000;
-    for (int i = 0; i < LINES; ++i) output.write(numbered(i));
-    EXPECT_GT(output.dropped_lines(), 0u);
+    for (int i = 0; i < LINES; ++i) output->write(numbered(i));
+    EXPECT_GT(output->dropped_lines(), 0u);
 
     std::string text;
     std::thread reader([&] { text = pipe.read_all(); });
-    EXPECT_TRUE(output.finish(NEVER));
+    EXPECT_TRUE(output->finish(NEVER));
+    const std::size_t dropped = output->dropped_lines();
+    output.reset();  // its thread lets go of the pipe: the reader sees the end
     close(pipe.writeEnd);
     pipe.writeEnd = -1;
     reader.join();
 
     const Shown shown = parse(text);
-    expect_whole_and_counted(shown, LINES, output.dropped_lines());
+    expect_whole_and_counted(shown, LINES, dropped);
     // The first lines were shown; the last gap is said at the end, before the output closes.
     ASSERT_FALSE(shown.gapsAt.empty());
     EXPECT_EQ(shown.gapsAt.back(), shown.lines.size());
@@ -114,33 +118,35 @@ TEST(ConsoleOutput, AReaderThatDoesNotReadNeitherHoldsTheProgramUpNorGetsBrokenL
 
 TEST(ConsoleOutput, AfterAPauseTheGapsAreSaidWhereTheyAreAndTheNewLinesFollow) {
     Pipe pipe;
-    ConsoleOutput output(pipe.writeEnd, 16 * 1024, [](int) {});
+    auto output = std::make_unique<ConsoleOutput>(pipe.writeEnd, 16 * 1024, [](int) {});
     int written = 0;
     // A prompt without its line end, then lines while the reader pauses.
-    output.write("Hit any key to view MIDI IN");
-    output.write("\n");
-    for (; written < 10000; ++written) output.write(numbered(written));
-    const std::size_t droppedWhilePaused = output.dropped_lines();
+    output->write("Hit any key to view MIDI IN");
+    output->write("\n");
+    for (; written < 10000; ++written) output->write(numbered(written));
+    const std::size_t droppedWhilePaused = output->dropped_lines();
     ASSERT_GT(droppedWhilePaused, 0u);
 
     // The reader comes back: what was buffered goes out, and the lines after that are shown,
     // with the gap said once between them.
     std::string text;
     std::thread reader([&] { text = pipe.read_all(); });
-    ASSERT_TRUE(output.finish(5 * NS_PER_S));
+    ASSERT_TRUE(output->finish(5 * NS_PER_S));
     for (int i = 0; i < 20; ++i, ++written) {
-        output.write("note line ");
-        output.write(std::to_string(written) + "\n");  // a line in two writes stays one line
+        output->write("note line ");
+        output->write(std::to_string(written) + "\n");  // a line in two writes stays one line
     }
-    ASSERT_TRUE(output.finish(5 * NS_PER_S));
+    ASSERT_TRUE(output->finish(5 * NS_PER_S));
+    const std::size_t dropped = output->dropped_lines();
+    output.reset();
     close(pipe.writeEnd);
     pipe.writeEnd = -1;
     reader.join();
 
     ASSERT_EQ(text.rfind("Hit any key to view MIDI IN\n", 0), 0u) << text.substr(0, 80);
     const Shown shown = parse(text.substr(text.find('\n') + 1));
-    expect_whole_and_counted(shown, written, output.dropped_lines());
-    EXPECT_EQ(output.dropped_lines(), droppedWhilePaused);
+    expect_whole_and_counted(shown, written, dropped);
+    EXPECT_EQ(dropped, droppedWhilePaused);
     ASSERT_FALSE(shown.gapsAt.empty());
     // The 20 lines written after the pause all arrived, after the last gap.
     ASSERT_GE(shown.lines.size() - shown.gapsAt.back(), 20u);
@@ -175,6 +181,21 @@ TEST(ConsoleOutput, AReaderThatWentAwayIsSaidOnceAsSigpipe) {
     for (int i = 0; i < 100; ++i) output.write(numbered(i));  // nothing more is tried
     EXPECT_FALSE(output.finish(5 * NS_PER_S));
     EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(signal.load(), SIGPIPE);
+}
+
+// `midimon | head -1`: head has its line and goes while the monitor waits for a key and writes
+// nothing; the output still sees that its reader is gone.
+TEST(ConsoleOutput, AReaderGoneWhileNothingIsWrittenIsSeenToo) {
+    Pipe pipe;
+    std::atomic<int> signal{0};
+    ConsoleOutput output(pipe.writeEnd, 64 * 1024, [&](int sig) { signal = sig; });
+    output.write("\nHit any key to view MIDI IN");
+    char bytes[64];
+    ASSERT_GT(read(pipe.readEnd, bytes, sizeof bytes), 0);
+    pipe.close_read();
+    for (int waited = 0; waited < 5000 && signal.load() == 0; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(signal.load(), SIGPIPE);
 }
 
