@@ -65,6 +65,10 @@ void write_out(std::string_view text) {
     // after their prompts), but never waits for the reader.
     if (vantor::ConsoleOutput* output = console_output()) {
         output->write(text);
+        // A scripted run has no real time to keep: its output goes out in step with it, so a
+        // reader that went away ends it at once, whatever it does next.
+        if (vantor::Machine::current()->clock_kind() == vantor::ClockKind::virtual_)
+            output->finish(vantor::NEVER);
         return;
     }
     while (!text.empty()) {

@@ -311,7 +311,9 @@ private:
         const Notices& notices = machine_->notices();
         if (titleSet_ && tty_fd() >= 0) write_all(tty_fd(), "\033[23;2t");
         titleSet_ = false;
-        if (!notices.where().empty()) std::fprintf(stderr, "vantor: %s\n", notices.where().c_str());
+        if (!whereSaidAtEnd_ && !notices.where().empty())
+            std::fprintf(stderr, "vantor: %s\n", notices.where().c_str());
+        whereSaidAtEnd_ = true;
         for (; eventsSaid_ < notices.events().size(); ++eventsSaid_)
             std::fprintf(stderr, "vantor: %s\n", notices.events()[eventsSaid_].c_str());
         std::fflush(stderr);
@@ -382,6 +384,7 @@ private:
     int ttyFd_ = -2;                // the controlling terminal, opened when first needed; -1: none
     bool terminalSession_ = false;  // standard input or output is a terminal
     bool titleSet_ = false;
+    bool whereSaidAtEnd_ = false;
     std::uint64_t noticesSeen_ = 0;
     std::size_t eventsSaid_ = 0;
     bool stopped_ = true;
