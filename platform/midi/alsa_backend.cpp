@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <ctime>
+#include <map>
 #include <thread>
 
 #include "midi/host_port.h"

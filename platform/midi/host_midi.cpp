@@ -239,8 +239,8 @@ void attach_nothing(Machine& machine, const MidiJackEnds& jacks, const HostMidiS
 // jacks wired to them; `beforeStart` runs when the ports exist and the system is not yet
 // started. False with `error` when a port cannot be opened or the system not started.
 bool open_ports(Machine& machine, const MidiJackEnds& jacks, const HostMidiSettings& settings,
-                HostMidiLink& link,
-                const std::function<void(HostOutPort* midiOut)>& beforeStart, std::string& error) {
+                HostMidiLink& link, const std::function<void(HostOutPort* midiOut)>& beforeStart,
+                std::string& error) {
     const Nanos machineToHost = -machine.host_to_machine(0);
     HostMidiBackend& backend = *link.backend;
     HostOutPort* outPort = backend.open_output(own_out_name(backend), settings.midiOut, error);
@@ -300,9 +300,9 @@ std::string describe_connection(const HostMidiBackend& backend, const HostMidiSe
 
 std::string where_midi_goes(const HostMidiLink& link) {
     const HostMidiBackend& b = *link.backend;
-    std::string text = describe_connection(b, link.settings, link.feed != nullptr,
-                                           link.metronomePort != nullptr) +
-                       link.soundNotice;
+    std::string text =
+        describe_connection(b, link.settings, link.feed != nullptr, link.metronomePort != nullptr) +
+        link.soundNotice;
     std::vector<std::string> loose;
     if (b.connections(own_out_name(b), true) == 0) loose.push_back("MIDI OUT");
     if (link.feed && b.connections(own_in_name(b), false) == 0) loose.push_back("MIDI IN");
