@@ -3,10 +3,12 @@
 // notes come back through the card's MIDI IN to the data port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "api/pc.h"
+#include "jack_peer.h"
 #include "machine/machine.h"
 #include "midi/host_midi.h"
 #include "midi/testing/jack_rig.h"
@@ -116,4 +118,134 @@ TEST(CardOverJack, UartModeBytesLeaveWholeAndJackInputReachesTheDataPort) {
                                              received.begin() + static_cast<long>(i) + 6);
         EXPECT_EQ(pair, (std::vector<std::uint8_t>{0x90, 62, 0x40, 0x80, 62, 0x40})) << "at " << i;
     }
+}
+
+namespace {
+
+// Writes a command to the card and takes its acknowledge (recorded bytes that come first are
+// kept in `take`).
+void command(std::uint8_t cmd, std::vector<std::uint8_t>& take, Machine& machine) {
+    outp(STATUS, cmd);
+    for (;;) {
+        while (inp(STATUS) & NOTHING_TO_READ) machine.idle_until(machine.now() + 100 * NS_PER_US);
+        const std::uint8_t byte = inp(DATA);
+        if (byte == 0xFE) return;
+        take.push_back(byte);
+    }
+}
+
+// A recorded item: its clock in the take (timing bytes and overflows added up) and its message.
+struct Recorded {
+    long clock;
+    std::vector<std::uint8_t> message;
+};
+
+// The card's recording stream: T message | 0xF8 (240 clocks) | T 0xFC (the end); running
+// status toward the host is allowed.
+std::vector<Recorded> parse_take(const std::vector<std::uint8_t>& take) {
+    std::vector<Recorded> items;
+    long clock = 0;
+    std::uint8_t running = 0;
+    for (std::size_t i = 0; i < take.size();) {
+        const std::uint8_t b = take[i++];
+        if (b == 0xF8) {
+            clock += 240;
+            continue;
+        }
+        if (b > 0xEF || i >= take.size()) break;  // not a timing byte: the stream is broken
+        clock += b;
+        std::uint8_t status = take[i];
+        if (status == 0xFC) break;
+        if (status & 0x80) {
+            running = status;
+            ++i;
+        }
+        std::vector<std::uint8_t> message{running};
+        for (int n = 0; n < 2 && i < take.size(); ++n) message.push_back(take[i++]);
+        items.push_back({clock, message});
+    }
+    return items;
+}
+
+}  // namespace
+
+TEST(CardOverJack, ATakeFromJackMidiseqHasEveryTimingByteWithinAClockOfItsNotesTimes) {
+    // At tempo 200 and 192 clocks a quarter the card counts 640 clocks a second (1.5625 ms).
+    constexpr double CLOCKS_PER_US = 200.0 * 192 / 60 / 1e6;
+    JackServer server(64, true);
+    ASSERT_TRUE(server.up()) << server.why();
+    // A 750 ms loop of four short notes at uneven distances (none a whole number of clocks
+    // apart), each note a pitch of its own.
+    ChildProcess seq({"jack_midiseq", "vantor-take-seq", "36000", "0", "60", "1000", "9000", "62",
+                      "1000", "21000", "64", "1000", "30000", "65", "1000"},
+                     {});
+    ASSERT_TRUE(wait_for_jack_port("vantor-take-seq:out"));
+    // The exact times: the same notes as JACK delivers them to a client of the test's own.
+    JackPeer peer("vantor-take-peer");
+    ASSERT_TRUE(peer.up());
+    ChildProcess wire({"jack_connect", "vantor-take-seq:out", peer.in_name()}, {});
+    ASSERT_TRUE(peer.wait_until_connected("vantor-take-seq:out", peer.in_name(), 5000));
+    const Env env{{"VANTOR_MIDI", "jack"},
+                  {"VANTOR_MIDI_IN", "vantor-take-seq:out"},
+                  {"VANTOR_METRONOME", "none"}};
+
+    MachineConfig config;
+    config.cards.front().irq = 0;  // polled
+    Machine machine(config, ClockKind::real);
+    auto owned = std::make_unique<Mpu401>(machine.scheduler(), machine.bus_irq_line(0),
+                                          config.cards.front());
+    Mpu401& card = *owned;
+    card.install(machine.bus());
+    machine.own(std::move(owned));
+    const MidiJackEnds jacks{&card, [&card](MidiByteSink* s) { card.add_midi_out(s); },
+                             [&card](MetronomeSink* s) { card.add_metronome(s); }};
+    std::string error;
+    ASSERT_TRUE(attach_host_midi(machine, jacks, error)) << error;
+
+    std::vector<std::uint8_t> take;
+    command(0xFF, take, machine);  // reset
+    command(0xC8, take, machine);  // 192 clocks a quarter
+    command(0xE0, take, machine);  // tempo:
+    outp(DATA, 200);
+    command(0x8C, take, machine);  // no measure ends in the take
+    take.clear();
+    const std::size_t before = peer.received().size();
+    command(0x22, take, machine);  // start recording
+    // Three loops, taken as a program's loop takes them: reading the status port over and
+    // over, so the machine runs ahead of the wall clock as far as the pacing lets it.
+    const Nanos until = machine.now() + 2300 * NS_PER_MS;
+    while (machine.now() < until) {
+        if (!(inp(STATUS) & NOTHING_TO_READ)) take.push_back(inp(DATA));
+    }
+    command(0x11, take, machine);  // stop: T, 0xFC follow
+    for (int waited = 0; waited < 100 && (take.empty() || take.back() != 0xFC); ++waited) {
+        while (!(inp(STATUS) & NOTHING_TO_READ)) take.push_back(inp(DATA));
+        machine.idle_until(machine.now() + NS_PER_MS);
+    }
+    machine.shutdown();
+    const auto played = peer.received();
+    seq.stop();
+
+    const auto recorded = parse_take(take);
+    ASSERT_GE(recorded.size(), 16u) << "too little was recorded";
+    // Each recorded message is one the test's client saw, in the same order (the first ones
+    // may have come before the take started).
+    std::size_t p = before;
+    while (p < played.size() && played[p].bytes != recorded[0].message) ++p;
+    ASSERT_LT(p + recorded.size(), played.size() + 1) << "the take does not match the notes";
+    // Where each message falls in clocks after the first, exactly (from the frames it was
+    // played at: the dummy driver keeps the frame count to the wall clock), against the clocks
+    // the card's timing bytes add up to.
+    double lowest = 1e9, highest = -1e9;
+    for (std::size_t k = 0; k < recorded.size(); ++k) {
+        ASSERT_EQ(recorded[k].message, played[p + k].bytes) << "item " << k;
+        const double exact = static_cast<double>(played[p + k].frame - played[p].frame) * 1e6 /
+                             peer.sample_rate() * CLOCKS_PER_US;
+        const double off = static_cast<double>(recorded[k].clock - recorded[0].clock) - exact;
+        lowest = std::min(lowest, off);
+        highest = std::max(highest, off);
+    }
+    // The card counts whole clocks: with the take's start somewhere inside a clock, every
+    // item is within one clock of its exact place.
+    EXPECT_LE(highest - lowest, 1.0) << "from " << lowest << " to " << highest << " clocks";
 }
