@@ -1,6 +1,8 @@
 #include "event_list.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -192,4 +194,27 @@ int find_note_off(const EventList& list, int i) {
         if (is_note_off(r) && r.data1 == note) return k;
     }
     return 0;
+}
+
+void settle_held_rows(EventList& list) {
+    std::int32_t previous = list.eventCount > 1 ? row_at(list, list.eventCount - 1).time : 0;
+    for (int i = 0; i < list.heldCount; ++i) {
+        if (list.held[i].time < previous) list.held[i].time = previous;
+        previous = list.held[i].time;
+    }
+    const int room = EVENT_LIST_SIZE - list.eventCount;
+    const int moving = room < list.heldCount ? room : list.heldCount;
+    if (moving == 0) return;
+    for (int i = 0; i < moving; ++i) row_at(list, list.eventCount + i) = list.held[i];
+    list.eventCount += moving;
+    for (int i = moving; i < list.heldCount; ++i) list.held[i - moving] = list.held[i];
+    for (int i = list.heldCount - moving; i < list.heldCount; ++i) list.held[i] = EventRow{};
+    list.heldCount -= moving;
+    // The end row stands at the last row while rows are still held, as a full load leaves it,
+    // and at the track's end once the whole track is in the list.
+    const std::int64_t last = row_at(list, list.eventCount - 1).time;
+    const std::int64_t end = list.heldCount > 0 ? last : last + list.endGap;
+    row_at(list, list.eventCount) = EventRow{static_cast<std::int32_t>(std::min<std::int64_t>(
+                                                 end, std::numeric_limits<std::int32_t>::max())),
+                                             ROW_END, 0, 0};
 }

@@ -83,3 +83,14 @@ void delete_row(EventList& list, int i);
 // From row i + 1 on, the first note-off with row i's note number on any channel; 0 when the
 // end row comes first.
 int find_note_off(const EventList& list, int i);
+
+// The whole track as the edits over it see it: the list's rows before its end row, then the
+// held rows, numbered from 1 on (track row k is the list's row k up to eventCount - 1).
+inline int track_row_count(const EventList& list) { return list.eventCount - 1 + list.heldCount; }
+inline EventRow& track_row(EventList& list, int k) {
+    return k < list.eventCount ? row_at(list, k) : list.held[k - list.eventCount];
+}
+// Gives the held rows the times the stream will store them at (never before the row ahead of
+// them), then moves held rows up into the list while it has room below its end row, so that a
+// list that edits have shortened shows the rest of the track again.
+void settle_held_rows(EventList& list);

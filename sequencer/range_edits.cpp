@@ -18,15 +18,37 @@ std::int32_t moved(std::int32_t time, std::int64_t by) {
     return static_cast<std::int32_t>(to);
 }
 
-// Erases the rows that `erase` picks, looking at the same index again after each erasure.
+// Erases the rows of the whole track that `erase` picks, keeping the others in their order,
+// then lets held rows move up into the room the erased ones left in the list.
 template <typename Pick>
 void erase_rows(EventList& list, Pick erase) {
-    for (int i = 1; i <= list.eventCount;) {
-        if (row_at(list, i).status != ROW_END && erase(row_at(list, i)))
-            delete_row(list, i);
-        else
-            ++i;
+    settle_held_rows(list);
+    const int count = track_row_count(list);
+    const int listRows = list.eventCount - 1;
+    int kept = 0;
+    for (int k = 1; k <= count; ++k) {
+        const EventRow r = track_row(list, k);
+        if (erase(r)) continue;
+        track_row(list, ++kept) = r;
     }
+    // The kept rows fill the list's rows first; the end row follows the last of them, or
+    // stays where it is when held rows are kept too.
+    if (kept < listRows) {
+        EventRow end = row_at(list, list.eventCount);
+        // With no rows held any more, the end row stands at the track's end.
+        if (list.heldCount > 0)
+            end.time = moved(kept > 0 ? row_at(list, kept).time : 0, list.endGap);
+        for (int i = kept + 1; i <= EVENT_LIST_SIZE; ++i) row_at(list, i) = EventRow{};
+        list.eventCount = kept + 1;
+        row_at(list, list.eventCount) = end;
+        for (int i = 0; i < list.heldCount; ++i) list.held[i] = EventRow{};
+        list.heldCount = 0;
+    } else {
+        const int held = kept - listRows;
+        for (int i = held; i < list.heldCount; ++i) list.held[i] = EventRow{};
+        list.heldCount = held;
+    }
+    settle_held_rows(list);
 }
 
 template <typename Match>
@@ -38,6 +60,36 @@ void thin(EventList& list, int start, Match match) {
         remembered = r.data2;
         return false;
     });
+}
+
+// Calls change(row) for every row of the whole track that lies in the range.
+template <typename Change>
+void each_in_range(EventList& list, int first, int last, Change change) {
+    settle_held_rows(list);
+    const MeasureRange range = measure_range(list, first, last);
+    for (int k = 1, count = track_row_count(list); k <= count; ++k)
+        if (EventRow& r = track_row(list, k); in_range(range, r)) change(r);
+}
+
+// From track row k + 1 on, the first note-off with row k's note number on any channel; 0
+// when there is none.
+int find_track_note_off(EventList& list, int k) {
+    const std::uint8_t note = track_row(list, k).data1;
+    for (int j = k + 1, count = track_row_count(list); j <= count; ++j)
+        if (const EventRow& r = track_row(list, j); is_note_off(r) && r.data1 == note) return j;
+    return 0;
+}
+
+// Stable insertion sort of the whole track by time; rows move between the list and the held
+// rows as their times say, so the stream is written in time order.
+void sort_track(EventList& list) {
+    for (int k = 2, count = track_row_count(list); k <= count; ++k) {
+        const EventRow moving = track_row(list, k);
+        int j = k;
+        for (; j > 1 && track_row(list, j - 1).time > moving.time; --j)
+            track_row(list, j) = track_row(list, j - 1);
+        track_row(list, j) = moving;
+    }
 }
 
 bool is_controller(const EventRow& r, int number) {
@@ -56,60 +108,52 @@ MeasureRange measure_range(const EventList& list, int first, int last) {
 }
 
 void channelize(EventList& list, int first, int last, int channel) {
-    const MeasureRange range = measure_range(list, first, last);
-    for (int i = 1; i <= list.eventCount; ++i) {
-        EventRow& r = row_at(list, i);
-        if (is_channel_message(r.status) && in_range(range, r))
+    each_in_range(list, first, last, [&](EventRow& r) {
+        if (is_channel_message(r.status))
             r.status = static_cast<std::uint8_t>((r.status & 0xF0) + channel - 1);
-    }
+    });
 }
 
 void transpose(EventList& list, int first, int last, int interval) {
-    const MeasureRange range = measure_range(list, first, last);
-    for (int i = 1; i <= list.eventCount; ++i) {
-        EventRow& r = row_at(list, i);
-        if (r.status >= 0x80 && r.status <= 0x9F && in_range(range, r))
+    each_in_range(list, first, last, [&](EventRow& r) {
+        if (r.status >= 0x80 && r.status <= 0x9F)
             r.data1 = static_cast<std::uint8_t>(clamp(r.data1 + interval, 0, 127));
-    }
+    });
 }
 
 void modify_velocity(EventList& list, int first, int last, int offset) {
-    const MeasureRange range = measure_range(list, first, last);
-    for (int i = 1; i <= list.eventCount; ++i) {
-        EventRow& r = row_at(list, i);
-        if (is_note_on(r) && in_range(range, r))
-            r.data2 = static_cast<std::uint8_t>(clamp(r.data2 + offset, 1, 127));
-    }
+    each_in_range(list, first, last, [&](EventRow& r) {
+        if (is_note_on(r)) r.data2 = static_cast<std::uint8_t>(clamp(r.data2 + offset, 1, 127));
+    });
 }
 
 void quantize(EventList& list, int first, int last, int clock) {
     if (clock < 1) return;
+    settle_held_rows(list);
     const MeasureRange range = measure_range(list, first, last);
-    for (int i = 1; i < list.eventCount; ++i) {
-        EventRow& r = row_at(list, i);
+    for (int k = 1, count = track_row_count(list); k <= count; ++k) {
+        EventRow& r = track_row(list, k);
         if (!is_note_on(r) || !in_range(range, r)) continue;
         const std::int32_t rest = r.time % clock;
         const std::int64_t by = rest <= clock / 2 ? -rest : clock - rest;
         const std::int32_t to = moved(r.time, by);
         if (to == r.time) continue;
-        if (const int off = find_note_off(list, i); off != 0) {
-            EventRow& o = row_at(list, off);
+        if (const int off = find_track_note_off(list, k); off != 0) {
+            EventRow& o = track_row(list, off);
             o.time = moved(o.time, by);
         }
         r.time = to;
     }
-    sort_event_list(list);
+    sort_track(list);
 }
 
 void modify_duration(EventList& list, int first, int last, int offset) {
-    const MeasureRange range = measure_range(list, first, last);
-    for (int i = 1; i < list.eventCount; ++i) {
-        EventRow& r = row_at(list, i);
-        if (!is_note_off(r) || !in_range(range, r)) continue;
+    each_in_range(list, first, last, [&](EventRow& r) {
+        if (!is_note_off(r)) return;
         const std::int64_t to = static_cast<std::int64_t>(r.time) + offset;
         r.time = to < 1 ? 1 : moved(r.time, offset);
-    }
-    sort_event_list(list);
+    });
+    sort_track(list);
 }
 
 void delete_controller(EventList& list, int number) {

@@ -1,6 +1,8 @@
 // The measure-range edits and the controller and pitch-bend extraction, over the event list.
 // Callers check the entries first (range_dialog.cpp); these only apply them. Measure-end and
-// end rows are never changed or erased.
+// end rows are never changed or erased. Each works on the whole track: the list and the rows
+// held beyond it, at the times the stream stores them; moved rows are sorted over the whole
+// track, and rows erased from the list make room for held rows to move up into it.
 #pragma once
 
 #include "event_list.h"
@@ -28,7 +30,7 @@ void quantize(EventList& list, int first, int last, int clock);
 // Note-offs in the range move by `offset` clocks, never below clock 1.
 void modify_duration(EventList& list, int first, int last, int offset);
 
-// Extraction, over the whole list and every channel.
+// Extraction, over the whole track and every channel.
 void delete_controller(EventList& list, int number);
 // Erases each event of the controller whose value repeats the one before it; the value before
 // the first counts as 99.
