@@ -155,11 +155,12 @@ TEST(EndingsOverJack, APipeNotReadDoesNotHoldTheEchoUpNorLoseLines) {
                     sent.size(), delays.size(), lost, static_cast<long long>(s.median), late,
                     static_cast<long long>(LATE_US), static_cast<long long>(s.farthest));
         // A machine held up by its output falls silent after 64 KB and plays the rest seconds
-        // late. The echo's own spread today, with or without a pipe, is the machine's pacing
-        // and idle wake-ups on top of the JACK period (several ms); a stall of the machine
-        // thread of a few tens of ms costs the notes that came in meanwhile.
+        // late. Held to its time, the echo keeps a constant delay; a loaded host's scheduling
+        // puts a few notes past the millisecond, and a long stall of the machine thread costs
+        // the notes that came in meanwhile.
         EXPECT_LE(lost, sent.size() / 100);
-        EXPECT_LE(s.farthest, 100'000) << "median delay " << s.median << " us";
+        EXPECT_LE(late, sent.size() / 20) << "median delay " << s.median << " us";
+        EXPECT_LE(s.farthest, 10'000) << "median delay " << s.median << " us";
 
         // The reader wakes and reads; a key ends the monitor and the pipe closes.
         ASSERT_TRUE(wait_for_file_text(shown, "Note", 15s));

@@ -392,7 +392,9 @@ int list_host_midi_ports(std::ostream& out) {
     if (auto alsa = open_alsa_backend(why)) {
         ++systems;
         out << "ALSA sequencer ports (VANTOR_MIDI=alsa; name one as client:port):\n";
-        for (const HostPortInfo& port : alsa->ports()) {
+        const auto listed = alsa->ports();
+        if (listed.empty()) out << "  (none)\n";
+        for (const HostPortInfo& port : listed) {
             char line[256];
             std::snprintf(line, sizeof line, " %3d:%-3d  %-32s %-32s %s\n", port.client, port.port,
                           port.clientName.c_str(), port.portName.c_str(),
@@ -412,7 +414,9 @@ int list_host_midi_ports(std::ostream& out) {
     if (auto jack = open_jack_backend(why)) {
         ++systems;
         out << "JACK MIDI ports (VANTOR_MIDI=jack; name one by its full name):\n";
-        for (const HostPortInfo& port : jack->ports()) {
+        const auto listed = jack->ports();
+        if (listed.empty()) out << "  (none)\n";
+        for (const HostPortInfo& port : listed) {
             out << "  " << port.portName
                 << (port.canSendTo        ? "  (takes MIDI)"
                     : port.canReceiveFrom ? "  (gives MIDI)"

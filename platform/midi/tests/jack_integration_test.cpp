@@ -272,6 +272,20 @@ TEST(JackMidi, ThePortListingShowsJackPortsWithTheirDirection) {
     EXPECT_EQ(text.find("system:playback_1"), std::string::npos) << "audio ports are left out";
 }
 
+// A server with no MIDI port at all (only the dummy driver's audio): the list says so rather
+// than ending at its heading.
+TEST(JackMidi, AnEmptyPortListingSaysNone) {
+    JackServer server(128);
+    ASSERT_TRUE(server.up()) << server.why();
+    std::ostringstream listing;
+    EXPECT_EQ(list_host_midi_ports(listing), 0);
+    const std::string text = listing.str();
+    EXPECT_NE(
+        text.find("JACK MIDI ports (VANTOR_MIDI=jack; name one by its full name):\n  (none)\n"),
+        std::string::npos)
+        << text;
+}
+
 TEST(JackMidi, AskingForJackWithNoServerIsOneClearLine) {
     setenv("JACK_DEFAULT_SERVER", ("vantor-none-" + std::to_string(getpid())).c_str(), 1);
     std::string error;
