@@ -50,7 +50,13 @@ struct RealRun {
         }
         ::close(pipeEnds[0]);
         keys = pipeEnds[1];
-        std::this_thread::sleep_for(300ms);  // the program is up and waiting for keys
+        // The machine is up once its front end says it runs without a terminal; the program's
+        // own start (the card set up, the Ctrl-Break handlers in place) takes a moment more.
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (file("stderr").find("no terminal") == std::string::npos &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(300ms);
     }
     ~RealRun() {
         if (pid > 0) {
