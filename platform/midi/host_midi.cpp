@@ -304,7 +304,8 @@ std::string where_midi_goes(const HostMidiLink& link) {
         describe_connection(b, link.settings, link.feed != nullptr, link.metronomePort != nullptr) +
         link.soundNotice;
     std::vector<std::string> loose;
-    if (b.connections(own_out_name(b), true) == 0) loose.push_back("MIDI OUT");
+    // The built-in synthesizer listens to MIDI OUT itself.
+    if (!link.sound && b.connections(own_out_name(b), true) == 0) loose.push_back("MIDI OUT");
     if (link.feed && b.connections(own_in_name(b), false) == 0) loose.push_back("MIDI IN");
     if (!loose.empty()) {
         text += "; nothing is connected to " + loose[0] +
