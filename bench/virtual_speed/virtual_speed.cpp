@@ -1,5 +1,6 @@
 // virtual_speed: how much faster than real time scripted runs go. Runs whole programs on
 // scripted machines and prints the machine time a run covered against the host time it took.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -53,7 +54,17 @@ int main() {
         {"sequencer, 20 s take and playback", "sequencer", sequencer_take(), 42.0},
     };
     std::printf("virtual_speed: scripted runs, machine time covered against host time taken\n");
+    // What starting and ending the program costs alone (loading it and its libraries, the
+    // trace folder): the best of a few runs of a script that stops at once.
+    const auto host_seconds = [](const char* program, const std::string& script) {
+        const auto start = std::chrono::steady_clock::now();
+        (void)vantor::testing::run_scenario(program, script);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     for (const Case& c : cases) {
+        double startUp = 1e9;
+        for (int i = 0; i < 5; ++i)
+            startUp = std::min(startUp, host_seconds(c.program, "at 0 stop\n"));
         const auto start = std::chrono::steady_clock::now();
         const auto r = vantor::testing::run_scenario(c.program, c.script);
         const double host =
@@ -64,6 +75,8 @@ int main() {
             machine = std::stod(r.err.substr(at + 13)) / 1000.0;
         std::printf("%-38s %6.1f s of machine time in %6.3f s: %7.0fx real time (exit %d)\n",
                     c.what, machine, host, machine / host, r.exitStatus);
+        std::printf("%-38s start-up and end alone %6.3f s; the run less them: %7.0fx\n", "",
+                    startUp, host > startUp ? machine / (host - startUp) : 0.0);
     }
     return 0;
 }
