@@ -29,11 +29,9 @@ namespace {
 constexpr int PERIOD_FRAMES = 64;
 
 std::map<std::string, std::string> jack_env(const JackServer& server) {
-    return {{"VANTOR_MIDI", "jack"},
-            {"VANTOR_METRONOME", "none"},
-            {"JACK_DEFAULT_SERVER", server.name()},
-            {"TERM", "xterm-256color"},
-            {"LC_ALL", "C.UTF-8"}};
+    return {{"VANTOR_MIDI", "jack"},    {"VANTOR_METRONOME", "none"},
+            {"VANTOR_SYNTH", "off"},    {"JACK_DEFAULT_SERVER", server.name()},
+            {"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}};
 }
 
 // The summary lines of jack_midi_latency_test that this bench prints.

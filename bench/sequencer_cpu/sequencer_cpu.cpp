@@ -203,11 +203,11 @@ bool run_jack(double seconds) {
         return true;
     }
     std::printf("over JACK: a private jackd (dummy driver, %d frames at %.0f Hz, %s), MIDI OUT on "
-                "\"VANTOR:VANTOR MIDI OUT\"\n",
+                "\"VANTOR:VANTOR MIDI OUT\", built-in synthesizer off\n",
                 PERIOD_FRAMES, RATE, server.realtime() ? "real-time" : "normal scheduling");
     SequencerPane pane({{"DENSE.REC", dense_song_file()}},
                        "VANTOR_MIDI=jack JACK_DEFAULT_SERVER=" + server.name() +
-                           " VANTOR_METRONOME=none");
+                           " VANTOR_METRONOME=none VANTOR_SYNTH=off");
     if (!expect(pane.wait_for_text(3, 10, "TRACKS"), "the main screen over JACK", pane))
         return false;
     const int pid = pane.program_pid();
@@ -223,7 +223,20 @@ bool run_jack(double seconds) {
             w.main_percent(), w.mainSleeps / w.wallS, w.percent() - w.main_percent(),
             (w.cpuMs - w.mainMs) * 1e3 / periods);
     };
-    reportJack("  idle at the main screen", measure(pid, seconds), 0.3);
+    // The same server's cost for any client: jack_midiseq, whose process callback does next to
+    // nothing, measured over the same window.
+    vantor::testing::ChildProcess reference(
+        {"jack_midiseq", "vantor-cpu-reference", "48000", "0", "60", "100"}, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const unsigned long long referenceBefore = cpu_ns(reference.pid());
+    const Window idle = measure(pid, seconds);
+    const double referenceMs = static_cast<double>(cpu_ns(reference.pid()) - referenceBefore) / 1e6;
+    reportJack("  idle at the main screen", idle, 0.3);
+    std::printf("      for comparison, jack_midiseq on the same server meanwhile: %.3f%% of a core "
+                "(%.2f us a period)\n",
+                100.0 * referenceMs / 1e3 / idle.wallS,
+                referenceMs * 1e3 / (idle.wallS * RATE / PERIOD_FRAMES));
+    reference.stop();
     pane.keys({"F3"});
     if (!expect(pane.wait_for_text(5, 8, "DENSE.REC"), "the song-file list", pane)) return false;
     pane.keys({"Enter"});
