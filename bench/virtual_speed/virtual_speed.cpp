@@ -56,7 +56,7 @@ int main() {
     std::printf("virtual_speed: scripted runs, machine time covered against host time taken\n");
     // What starting and ending the program costs alone (loading it and its libraries, the
     // trace folder): the best of a few runs of a script that stops at once.
-    const auto host_seconds = [](const char* program, const std::string& script) {
+    const auto hostSeconds = [](const char* program, const std::string& script) {
         const auto start = std::chrono::steady_clock::now();
         (void)vantor::testing::run_scenario(program, script);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -64,7 +64,7 @@ int main() {
     for (const Case& c : cases) {
         double startUp = 1e9;
         for (int i = 0; i < 5; ++i)
-            startUp = std::min(startUp, host_seconds(c.program, "at 0 stop\n"));
+            startUp = std::min(startUp, hostSeconds(c.program, "at 0 stop\n"));
         const auto start = std::chrono::steady_clock::now();
         const auto r = vantor::testing::run_scenario(c.program, c.script);
         const double host =
