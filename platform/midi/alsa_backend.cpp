@@ -98,6 +98,7 @@ public:
         const int port =
             own_port(ownName, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, error);
         if (port < 0) return false;
+        stamp_arrivals(port);
         ins_.push_back(AlsaIn{port, ownName, connectFrom, handler});
         return true;
     }
@@ -296,6 +297,30 @@ private:
         return port;
     }
 
+    // The kernel stamps every event that reaches `port` with our queue's real time as it
+    // arrives, so that input keeps its time however late the input thread runs. Without
+    // (an old kernel), the input thread's reading time stands in.
+    void stamp_arrivals(int port) {
+        snd_seq_port_info_t* info = nullptr;
+        snd_seq_port_info_alloca(&info);
+        if (snd_seq_get_port_info(seq_, port, info) < 0) return;
+        snd_seq_port_info_set_timestamping(info, 1);
+        snd_seq_port_info_set_timestamp_real(info, 1);
+        snd_seq_port_info_set_timestamp_queue(info, queue_);
+        snd_seq_set_port_info(seq_, port, info);
+    }
+
+    // When `event` reached us on the monotonic clock: its stamp on our queue, else now.
+    [[nodiscard]] Nanos arrival(const snd_seq_event_t& event) const {
+        const Nanos now = monotonic_now();
+        if (event.queue != queue_ ||
+            (event.flags & SND_SEQ_TIME_STAMP_MASK) != SND_SEQ_TIME_STAMP_REAL)
+            return now;
+        const Nanos stamped = queueZero_ + static_cast<Nanos>(event.time.time.tv_sec) * NS_PER_S +
+                              event.time.time.tv_nsec;
+        return std::min(stamped, now);
+    }
+
     void read_loop() {
         const int count = snd_seq_poll_descriptors_count(seq_, POLLIN);
         std::vector<pollfd> fds(static_cast<std::size_t>(count) + 1);
@@ -308,7 +333,7 @@ private:
             snd_seq_event_t* event = nullptr;
             bool any = false;
             while (snd_seq_event_input(seq_, &event) >= 0 && event) {  // -EAGAIN: all read
-                const Nanos arrived = monotonic_now();
+                const Nanos arrived = arrival(*event);
                 const long size = snd_midi_event_decode(decoder_, bytes, sizeof bytes, event);
                 if (size > 0) {
                     for (const auto& in : ins_) {

@@ -325,3 +325,54 @@ TEST(AlsaMidi, OpensWhereThereIsASequencerAndFailsInOneLineWhereNot) {
     for (auto [b, at] : collected.bytes) got.push_back(b);
     EXPECT_EQ(got, (std::vector<std::uint8_t>{0x90, 0x3C, 0x40, 0xF0, 0x7D, 0x01, 0x02, 0xF7}));
 }
+
+// As a hardware card's, our card port goes both ways and the ALSA tools reach it by number:
+// another client writes to "N:0" to reach MIDI IN and reads "N:0" to hear MIDI OUT; the
+// metronome is "N:1". The other client names it by number and by names.
+TEST(AlsaMidi, TheCardsPortGoesBothWaysAndIsReachedByNumberOrName) {
+    if (!std::filesystem::exists("/dev/snd/seq")) GTEST_SKIP() << "no /dev/snd/seq here";
+    std::string error;
+    auto card = open_alsa_backend(error);
+    ASSERT_TRUE(card) << error;
+    Collected atCard;
+    HostOutPort* cardOut = card->open_output(OWN_CARD_NAME, "", error);
+    ASSERT_TRUE(cardOut) << error;
+    ASSERT_TRUE(card->open_input(OWN_CARD_NAME, "", &atCard, error)) << error;
+    ASSERT_TRUE(card->open_output(OWN_METRONOME_NAME, "", error)) << error;
+    ASSERT_TRUE(card->start(error)) << error;
+    const std::string number = card->full_name(OWN_CARD_NAME);
+    ASSERT_EQ(number.substr(number.find(':')), ":0");
+    EXPECT_EQ(card->full_name(OWN_METRONOME_NAME), number.substr(0, number.find(':')) + ":1");
+
+    for (const std::string& named : {number, std::string("VANTOR:VANTOR MIDI")}) {
+        SCOPED_TRACE(named);
+        auto peer = open_alsa_backend(error);
+        ASSERT_TRUE(peer) << error;
+        Collected atPeer;
+        HostOutPort* peerOut = peer->open_output(OWN_OUT_NAME, named, error);
+        ASSERT_TRUE(peerOut) << error;
+        ASSERT_TRUE(peer->open_input(OWN_IN_NAME, named, &atPeer, error)) << error;
+        ASSERT_TRUE(peer->start(error)) << error;
+        {
+            std::lock_guard lock(atCard.mutex);
+            atCard.bytes.clear();
+        }
+        const std::uint8_t in[3] = {0x90, 0x3C, 0x40};
+        const std::uint8_t out[3] = {0xB0, 0x07, 0x64};
+        peerOut->send(in, 3, monotonic_now());
+        cardOut->send(out, 3, monotonic_now());
+        for (int waited = 0; waited < 2000 && (atCard.count() < 3 || atPeer.count() < 3);
+             waited += 10)
+            sleep_ms(10);
+        peer->stop();
+        auto bytes_of = [](Collected& c) {
+            std::lock_guard lock(c.mutex);
+            std::vector<std::uint8_t> got;
+            for (auto [b, at] : c.bytes) got.push_back(b);
+            return got;
+        };
+        EXPECT_EQ(bytes_of(atCard), (std::vector<std::uint8_t>{0x90, 0x3C, 0x40}));
+        EXPECT_EQ(bytes_of(atPeer), (std::vector<std::uint8_t>{0xB0, 0x07, 0x64}));
+    }
+    card->stop();
+}
