@@ -365,14 +365,14 @@ TEST(AlsaMidi, TheCardsPortGoesBothWaysAndIsReachedByNumberOrName) {
              waited += 10)
             sleep_ms(10);
         peer->stop();
-        auto bytes_of = [](Collected& c) {
+        auto bytesOf = [](Collected& c) {
             std::lock_guard lock(c.mutex);
             std::vector<std::uint8_t> got;
             for (auto [b, at] : c.bytes) got.push_back(b);
             return got;
         };
-        EXPECT_EQ(bytes_of(atCard), (std::vector<std::uint8_t>{0x90, 0x3C, 0x40}));
-        EXPECT_EQ(bytes_of(atPeer), (std::vector<std::uint8_t>{0xB0, 0x07, 0x64}));
+        EXPECT_EQ(bytesOf(atCard), (std::vector<std::uint8_t>{0x90, 0x3C, 0x40}));
+        EXPECT_EQ(bytesOf(atPeer), (std::vector<std::uint8_t>{0xB0, 0x07, 0x64}));
     }
     card->stop();
 }
