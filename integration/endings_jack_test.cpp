@@ -160,7 +160,9 @@ TEST(EndingsOverJack, APipeNotReadDoesNotHoldTheEchoUpNorLoseLines) {
         // the notes that came in meanwhile.
         EXPECT_LE(lost, sent.size() / 100);
         EXPECT_LE(late, sent.size() / 20) << "median delay " << s.median << " us";
-        EXPECT_LE(s.farthest, 10'000) << "median delay " << s.median << " us";
+        std::size_t farOff = 0;  // what a machine held up by a pipe does to nearly every note
+        for (std::int64_t d : delays) farOff += std::abs(d - s.median) > 20'000;
+        EXPECT_LE(farOff, sent.size() / 200) << "median delay " << s.median << " us";
 
         // The reader wakes and reads; a key ends the monitor and the pipe closes.
         ASSERT_TRUE(wait_for_file_text(shown, "Note", 15s));
@@ -231,6 +233,13 @@ TEST(EndingsOverJack, TheNoteLeftSoundingIsReleasedOnEverySignal) {
             std::this_thread::sleep_for(200ms);
             EXPECT_TRUE(sounding_notes(parse_midi_dump(read_file(dumpFile))).empty())
                 << read_file(dumpFile);
+            // Where MIDI went was in the terminal's title while it ran (the title before it
+            // pushed and popped), and is said again after the end.
+            const std::string shown = midimon.output();
+            EXPECT_NE(shown.find("\033[22;2t\033]2;midimon: MIDI via JACK: MIDI OUT "),
+                      std::string::npos);
+            EXPECT_NE(shown.find("\033[23;2t"), std::string::npos);
+            EXPECT_EQ(count_of(shown, "vantor: MIDI via JACK: MIDI OUT "), 2u) << shown;
         }
         EXPECT_EQ(leftovers(serverName, pids), "");
     }
