@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <strings.h>
 
 #include "api/dos.h"
 #include "api/pc.h"
@@ -15,6 +17,21 @@ namespace {
 
 constexpr int LINES_PER_PAGE = 14;
 constexpr int SPEC_LENGTH = 40;
+
+// $_ is a line end in a DOS prompt, $n the drive, $g ">"; a POSIX shell takes PS1 as it stands
+// and knows its commands in lower case.
+constexpr const char* SHELL_PROMPT = "Type EXIT to return....$_$_$n$g";
+constexpr const char* POSIX_SHELL_PROMPT = "Type exit to return....\n\n$ ";
+
+// COMSPEC names a DOS-style interpreter (a .COM, .EXE or .BAT program) rather than a POSIX
+// shell of the host (/bin/bash, sh).
+bool dos_style_interpreter(const char* comspec) {
+    if (comspec == nullptr) return true;
+    const std::size_t n = std::strlen(comspec);
+    for (const char* tail : {".COM", ".EXE", ".BAT"})
+        if (n >= 4 && strcasecmp(comspec + n - 4, tail) == 0) return true;
+    return false;
+}
 
 // The screen while the shell runs: kept off the stack.
 WkSavedScreen beforeShell;
@@ -87,6 +104,12 @@ void command_shell() {
     write_plain(0, "Type EXIT to return....\n");
     bios_set_cursor(1, 0);
     const char* comspec = dos_getenv("COMSPEC");
+    // The terminal goes to the interpreter as it is, without the line written above, so the
+    // interpreter's own prompt says how to come back, in the variable that interpreter reads.
+    if (dos_style_interpreter(comspec))
+        dos_setenv("PROMPT", SHELL_PROMPT);
+    else
+        dos_setenv("PS1", POSIX_SHELL_PROMPT);
     int exitCode = 0;
     // The interpreter is started as an interactive shell of its own: that is what the DOS
     // "COMMAND" under "/c" comes to, and a host shell given "/c" would take it for a script.

@@ -2,6 +2,9 @@
 // status boxes, the version box and the command shell.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "screen_steps.h"
@@ -80,6 +83,51 @@ TEST(SyncutilLinkScreens, CommandShellGivesTheScreenBack) {
             EXPECT_TRUE(after.shows("ToDOS Shell"));  // the screen behind the box came back
         }
     }
+}
+
+TEST(SyncutilLinkScreens, CommandShellPromptSaysHowToComeBack) {
+    // The terminal is handed to the interpreter without the program's screen, so its prompt is
+    // what tells the user how to come back. A stand-in interpreter writes down PROMPT and PS1:
+    // once as a POSIX shell of the host (PS1), once under a DOS name on a drive (PROMPT).
+    std::string pattern = (std::filesystem::temp_directory_path() / "syncshell-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::filesystem::path seen = folder / "prompt.txt";
+    for (const char* name : {"shell.sh", "SHELL.BAT"}) {
+        const std::filesystem::path shell = folder / name;
+        std::FILE* f = std::fopen(shell.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "#!/bin/sh\nprintf '%%s|%%s' \"$PROMPT\" \"$PS1\" > '%s'\n", seen.c_str());
+        std::fclose(f);
+        std::filesystem::permissions(shell, std::filesystem::perms::owner_all);
+    }
+    const struct {
+        std::string machine;
+        std::string expected;
+        bool promptPart;  // compare PROMPT (before the bar) only: sh gives itself a PS1
+    } cases[] = {
+        {"env COMSPEC " + (folder / "shell.sh").string(), "|Type exit to return....\n\n$ ", false},
+        {"drive D " + folder.string() + "\nenv COMSPEC D:\\SHELL.BAT",
+         "Type EXIT to return....$_$_$n$g|", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        std::filesystem::remove(seen);
+        Steps steps;
+        steps.statement(c.machine);
+        steps.started().key("F").key("T").pause(500).screen();
+        const auto run = synctest::run(steps);
+        ASSERT_TRUE(Screen(run, 1).complete()) << run.err;
+        std::string prompts;
+        if (std::FILE* f = std::fopen(seen.c_str(), "r")) {
+            char text[256] = {};
+            prompts.assign(text, std::fread(text, 1, sizeof text - 1, f));
+            std::fclose(f);
+        }
+        if (c.promptPart) prompts = prompts.substr(0, prompts.find('|') + 1);
+        EXPECT_EQ(prompts, c.expected);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
