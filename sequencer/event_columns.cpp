@@ -1,5 +1,6 @@
 #include "event_columns.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -83,12 +84,27 @@ void velocity_text(const EventRow& r, char* out) {
         blanks(out, VELOCITY_WIDTH);
 }
 
+// The time of the first held row that is a note-off of `note`, as the stream will store it
+// (never before the rows ahead of it); -1 when there is none.
+long held_note_off_time(const EventList& list, std::uint8_t note) {
+    long previous = list.eventCount > 1 ? row_at(list, list.eventCount - 1).time : 0;
+    for (int k = 0; k < list.heldCount; ++k) {
+        const EventRow& h = list.held[k];
+        if (h.time > previous) previous = h.time;
+        if (is_note_off(h) && h.data1 == note) return previous;
+    }
+    return -1;
+}
+
 void duration_text(const EventList& list, int i, const EventRow& r, char* out) {
     if (is_note_on(r)) {
         const int off = find_note_off(list, i);
-        if (off != 0)
-            column(out, DURATION_WIDTH, "%5ld \x19",
-                   static_cast<long>(row_at(list, off).time) - static_cast<long>(r.time));
+        // A note near the end of a full list may have its note-off among the rows held
+        // beyond it.
+        const long offTime = off != 0 ? static_cast<long>(row_at(list, off).time)
+                                      : held_note_off_time(list, r.data1);
+        if (offTime >= 0)
+            column(out, DURATION_WIDTH, "%5ld \x19", offTime - static_cast<long>(r.time));
         else
             column(out, DURATION_WIDTH, "      \x19");
     } else if (is_note_off(r)) {

@@ -143,3 +143,22 @@ TEST(EventColumns, TimesAndDurationsFollowTheSignatureAndAreCutToWidth) {
     EXPECT_STREQ(texts(1).duration, "   30 \x19");
     EXPECT_STREQ(texts(2).duration, "   20 \x19");
 }
+
+TEST(EventColumns, ANoteAtTheEndOfAFullListRunsToItsNoteOffBeyondIt) {
+    // 2197 aftertouch events, then two notes whose note-offs come after the list's 2199 rows
+    std::uint8_t stream[STREAM_SIZE] = {};
+    int at = 0;
+    for (int k = 0; k < EVENT_LIST_SIZE - 3; ++k)
+        for (const std::uint8_t b : {std::uint8_t{1}, std::uint8_t{0xD0}, std::uint8_t{0}})
+            stream[at++] = b;
+    for (const std::uint8_t b :
+         {0x05, 0x90, 60, 64, 0x00, 0x90, 62, 64, 0x10, 0x80, 60, 0, 0x00, 0x90, 62, 0, 0x00, 0xFC})
+        stream[at++] = b;
+    ASSERT_EQ(stream_to_list(list, stream, 4, 4), LOAD_FULL);
+    ASSERT_EQ(list.heldCount, 2);
+    EXPECT_STREQ(texts(EVENT_LIST_SIZE - 2).duration, "   16 \x19");
+    EXPECT_STREQ(texts(EVENT_LIST_SIZE - 1).duration, "   16 \x19");
+    // a note-off held for another note leaves the note without a duration
+    list.held[0].data1 = 61;
+    EXPECT_STREQ(texts(EVENT_LIST_SIZE - 2).duration, "      \x19");
+}
