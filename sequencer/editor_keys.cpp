@@ -34,14 +34,27 @@ void change_time(EditorState& e, EventRow& r, std::int32_t by, bool up) {
 void change_duration(EditorState& e, int index, bool up) {
     const EventRow& on = row_at(e.list, index);
     if (!is_note_on(on)) return;
-    const int offIndex = find_note_off(e.list, index);
+    if (const int offIndex = find_note_off(e.list, index); offIndex != 0) {
+        EventRow& off = row_at(e.list, offIndex);
+        if (up)
+            later(off.time, 1);
+        else if (off.time > on.time)
+            --off.time;
+        sort_event_list(e.list);
+        return;
+    }
+    // The note-off may lie among the rows held beyond a full list: it moves there, at the
+    // time it is stored at, and the whole track is sorted.
+    if (e.list.heldCount == 0) return;
+    settle_held_rows(e.list);
+    const int offIndex = find_track_note_off(e.list, index);
     if (offIndex == 0) return;
-    EventRow& off = row_at(e.list, offIndex);
+    EventRow& off = track_row(e.list, offIndex);
     if (up)
         later(off.time, 1);
     else if (off.time > on.time)
         --off.time;
-    sort_event_list(e.list);
+    sort_track_rows(e.list);
 }
 
 }  // namespace

@@ -218,3 +218,20 @@ void settle_held_rows(EventList& list) {
                                                  end, std::numeric_limits<std::int32_t>::max())),
                                              ROW_END, 0, 0};
 }
+
+int find_track_note_off(EventList& list, int k) {
+    const std::uint8_t note = track_row(list, k).data1;
+    for (int j = k + 1, count = track_row_count(list); j <= count; ++j)
+        if (const EventRow& r = track_row(list, j); is_note_off(r) && r.data1 == note) return j;
+    return 0;
+}
+
+void sort_track_rows(EventList& list) {
+    for (int k = 2, count = track_row_count(list); k <= count; ++k) {
+        const EventRow moving = track_row(list, k);
+        int j = k;
+        for (; j > 1 && track_row(list, j - 1).time > moving.time; --j)
+            track_row(list, j) = track_row(list, j - 1);
+        track_row(list, j) = moving;
+    }
+}

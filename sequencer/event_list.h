@@ -94,3 +94,9 @@ inline EventRow& track_row(EventList& list, int k) {
 // them), then moves held rows up into the list while it has room below its end row, so that a
 // list that edits have shortened shows the rest of the track again.
 void settle_held_rows(EventList& list);
+// From track row k + 1 on, the first note-off with row k's note number on any channel; 0
+// when there is none.
+int find_track_note_off(EventList& list, int k);
+// Stable insertion sort of the whole track by time; rows move between the list and the held
+// rows as their times say, so that the stream is written in time order.
+void sort_track_rows(EventList& list);

@@ -71,27 +71,6 @@ void each_in_range(EventList& list, int first, int last, Change change) {
         if (EventRow& r = track_row(list, k); in_range(range, r)) change(r);
 }
 
-// From track row k + 1 on, the first note-off with row k's note number on any channel; 0
-// when there is none.
-int find_track_note_off(EventList& list, int k) {
-    const std::uint8_t note = track_row(list, k).data1;
-    for (int j = k + 1, count = track_row_count(list); j <= count; ++j)
-        if (const EventRow& r = track_row(list, j); is_note_off(r) && r.data1 == note) return j;
-    return 0;
-}
-
-// Stable insertion sort of the whole track by time; rows move between the list and the held
-// rows as their times say, so the stream is written in time order.
-void sort_track(EventList& list) {
-    for (int k = 2, count = track_row_count(list); k <= count; ++k) {
-        const EventRow moving = track_row(list, k);
-        int j = k;
-        for (; j > 1 && track_row(list, j - 1).time > moving.time; --j)
-            track_row(list, j) = track_row(list, j - 1);
-        track_row(list, j) = moving;
-    }
-}
-
 bool is_controller(const EventRow& r, int number) {
     return (r.status & 0xF0) == 0xB0 && is_channel_message(r.status) && r.data1 == number;
 }
@@ -144,7 +123,7 @@ void quantize(EventList& list, int first, int last, int clock) {
         }
         r.time = to;
     }
-    sort_track(list);
+    sort_track_rows(list);
 }
 
 void modify_duration(EventList& list, int first, int last, int offset) {
@@ -153,7 +132,7 @@ void modify_duration(EventList& list, int first, int last, int offset) {
         const std::int64_t to = static_cast<std::int64_t>(r.time) + offset;
         r.time = to < 1 ? 1 : moved(r.time, offset);
     });
-    sort_track(list);
+    sort_track_rows(list);
 }
 
 void delete_controller(EventList& list, int number) {

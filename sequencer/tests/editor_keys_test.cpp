@@ -200,6 +200,40 @@ TEST(EditorKeys, DurationMovesTheNoteOffButNotBeforeItsNoteOn) {
     EXPECT_EQ(at(4), (Row{5, 0x80, 62, 0}));
 }
 
+TEST(EditorKeys, DurationReachesANoteOffHeldBeyondAFullList) {
+    // 2198 aftertouch events one clock apart, then a note whose note-off comes after the
+    // list's 2199 rows, behind a controller event at the same time
+    std::uint8_t stream[STREAM_SIZE] = {};
+    int length = 0;
+    for (int k = 0; k < EVENT_LIST_SIZE - 2; ++k)
+        for (const std::uint8_t b : {std::uint8_t{1}, std::uint8_t{0xD0}, std::uint8_t{0}})
+            stream[length++] = b;
+    for (const std::uint8_t b :
+         {0x05, 0x90, 60, 64, 0x10, 0xB0, 7, 100, 0x00, 0x80, 60, 0, 0x02, 0xB0, 7, 90, 0x00, 0xFC})
+        stream[length++] = b;
+    ASSERT_EQ(stream_to_list(e.list, stream, 4, 4), LOAD_FULL);
+    ASSERT_EQ(e.list.heldCount, 3);
+    reset_editor_view(e);
+    e.topRow = EVENT_LIST_SIZE - 1;  // the note-on, time 2203
+    e.cursorRow = FIRST_EVENT_ROW;
+    e.cursorColumn = COLUMN_DURATION;
+    const auto held = [](int k) {
+        const EventRow& r = e.list.held[k];
+        return Row{r.time, r.status, r.data1, r.data2};
+    };
+    press(true);  // 2219 -> 2220, past the controller at 2219: the whole track re-sorted
+    EXPECT_EQ(held(0), (Row{2219, 0xB0, 7, 100}));
+    EXPECT_EQ(held(1), (Row{2220, 0x80, 60, 0}));
+    press(true, 2);  // past the controller at 2221 too
+    EXPECT_EQ(held(1), (Row{2221, 0xB0, 7, 90}));
+    EXPECT_EQ(held(2), (Row{2222, 0x80, 60, 0}));
+    press(false, 30);  // down to the note-on's time, no further
+    EXPECT_EQ(at(EVENT_LIST_SIZE - 1), (Row{2203, 0x90, 60, 64}));
+    EXPECT_EQ(e.list.heldCount, 3);
+    EXPECT_EQ(held(0), (Row{2203, 0x80, 60, 0}));  // right after its note-on
+    EXPECT_EQ(held(1), (Row{2219, 0xB0, 7, 100}));
+}
+
 TEST(EditorKeys, DelThenInsPutsTheRowBack) {
     open_with({{0, 0x90, 60, 64}, {10, 0xB2, 7, 90}, {20, 0x80, 60, 0}, {30, 0xFC, 0, 0}});
     EXPECT_TRUE(insert_event(e));  // a fresh editor: Note On, channel 1, note 60, at time 0
