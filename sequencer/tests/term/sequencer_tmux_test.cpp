@@ -260,7 +260,11 @@ TEST(SequencerOnTerminal, EndedWhilePlayingLeavesTheTerminalRestored) {
         int signal;
         const char* status;
     };
-    for (const Case& c : {Case{"SIGHUP", SIGHUP, "129\n"}, Case{"SIGTERM", SIGTERM, "143\n"}}) {
+    // SIGQUIT ends the program as SIGTERM does; SIGUSR1 and SIGALRM, which nothing in the
+    // program takes, still end it the default way, but with the terminal back first.
+    for (const Case& c : {Case{"SIGHUP", SIGHUP, "129\n"}, Case{"SIGTERM", SIGTERM, "143\n"},
+                          Case{"SIGQUIT", SIGQUIT, "131\n"}, Case{"SIGUSR1", SIGUSR1, "138\n"},
+                          Case{"SIGALRM", SIGALRM, "142\n"}}) {
         SequencerPane pane({{"DENSE.REC", dense_song_file()}});
         ASSERT_TRUE(main_screen_drawn(pane)) << c.how << "\n" << pane.raw_screen();
         pane.keys({"F3"});
