@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -243,6 +245,32 @@ TEST(EndingsOverJack, TheNoteLeftSoundingIsReleasedOnEverySignal) {
         }
         EXPECT_EQ(leftovers(serverName, pids), "");
     }
+}
+
+// The JACK server goes away while the monitor runs: it says so once, in a line of its own and
+// in the title, keeps running, and ends on a key as usual.
+TEST(EndingsOverJack, AServerThatGoesAwayIsSaidOnce) {
+    TempFolder folder("midimon-server-gone");
+    auto server = std::make_unique<JackServer>(64);
+    ASSERT_TRUE(server->up()) << server->why();
+    std::map<std::string, std::string> env = {
+        {"VANTOR_MIDI", "jack"}, {"VANTOR_METRONOME", "none"}, {"TERM", "xterm-256color"}};
+    PtyProgram midimon(program_path("midimon"), {}, env, folder.path());
+    ASSERT_TRUE(midimon.started());
+    ASSERT_TRUE(midimon.wait_for("Hit any key to view MIDI IN", 10s)) << midimon.output();
+    midimon.type(" ");
+    std::this_thread::sleep_for(300ms);
+    server.reset();  // the server stops
+    const std::string said = "the JACK server has gone: the card's MIDI jacks are no longer "
+                             "connected";
+    EXPECT_TRUE(midimon.wait_for("vantor: " + said, 10s)) << midimon.output();
+    EXPECT_TRUE(midimon.wait_for("\033]2;midimon: " + said, 5s)) << midimon.output();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(count_of(midimon.output(), "vantor: " + said), 1u);
+    midimon.type("q");
+    const int status = midimon.wait_exit(5s);
+    ASSERT_NE(status, -1) << "midimon did not end on a key";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // `midimon | head -1` over JACK: once head has its line and goes, the monitor ends as a
