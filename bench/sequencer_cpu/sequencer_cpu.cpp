@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dense_song.h"
 #include "midi/testing/jack_rig.h"
@@ -193,7 +195,9 @@ bool run(double seconds) {
 }
 
 // Over JACK: the song's MIDI OUT goes to a JACK port at 64 frames a period.
-bool run_jack(double seconds) {
+// `keyboard`: MIDI IN connected to a JACK client playing a note a second, as a keyboard would
+// be (the machine then keeps its lead over the wall clock below the input delay).
+bool run_jack(double seconds, bool keyboard) {
     constexpr int PERIOD_FRAMES = 64;
     constexpr double RATE = 48000;
     vantor::testing::JackServer server(PERIOD_FRAMES, true);
@@ -203,11 +207,22 @@ bool run_jack(double seconds) {
         return true;
     }
     std::printf("over JACK: a private jackd (dummy driver, %d frames at %.0f Hz, %s), MIDI OUT on "
-                "\"VANTOR:VANTOR MIDI OUT\", built-in synthesizer off\n",
-                PERIOD_FRAMES, RATE, server.realtime() ? "real-time" : "normal scheduling");
+                "\"VANTOR:VANTOR MIDI OUT\", built-in synthesizer off, MIDI IN %s\n",
+                PERIOD_FRAMES, RATE, server.realtime() ? "real-time" : "normal scheduling",
+                keyboard ? "from a client playing a note a second" : "not connected");
+    std::unique_ptr<vantor::testing::ChildProcess> player;
+    std::string midiIn;
+    if (keyboard) {
+        player = std::make_unique<vantor::testing::ChildProcess>(
+            std::vector<std::string>{"jack_midiseq", "vantor-cpu-keys", "48000", "0", "64",
+                                     "12000"},
+            std::filesystem::path());
+        vantor::testing::wait_for_jack_port("vantor-cpu-keys:out");
+        midiIn = " VANTOR_MIDI_IN=vantor-cpu-keys:out";
+    }
     SequencerPane pane({{"DENSE.REC", dense_song_file()}},
                        "VANTOR_MIDI=jack JACK_DEFAULT_SERVER=" + server.name() +
-                           " VANTOR_METRONOME=none VANTOR_SYNTH=off");
+                           " VANTOR_METRONOME=none VANTOR_SYNTH=off" + midiIn);
     if (!expect(pane.wait_for_text(3, 10, "TRACKS"), "the main screen over JACK", pane))
         return false;
     const int pid = pane.program_pid();
@@ -275,6 +290,8 @@ int main(int argc, char* argv[]) {
     std::printf("sequencer_cpu: the sequencer in an 80x25 tmux pane, %.0f s per window\n", seconds);
     if (!jackOnly && !run(seconds))
         std::printf("sequencer_cpu: the run stopped early (see above); figures so far only\n");
-    if (!run_jack(seconds)) std::printf("sequencer_cpu: the JACK run stopped early (see above)\n");
+    for (const bool keyboard : {false, true})
+        if (!run_jack(seconds, keyboard))
+            std::printf("sequencer_cpu: the JACK run stopped early (see above)\n");
     return 0;
 }
