@@ -32,6 +32,12 @@ bool is_tempo_map(const Bytes& m) {
     return is_ours(m, 0x02) && m.size() >= 14 && (m.size() - 14) % 4 == 0;
 }
 bool is_dump_request(const Bytes& m) { return is_ours(m, 0x01) && m.size() == 6; }
+// Data bytes only between the F0 and the F7: what the framer gives, so what MIDI can carry.
+bool only_data_inside(const Bytes& m) {
+    for (std::size_t i = 1; i + 1 < m.size(); ++i)
+        if ((m[i] & 0x80) != 0) return false;
+    return true;
+}
 
 void append_line(std::string& text, const Bytes& message) {
     char hex[4];
@@ -130,10 +136,10 @@ void parse_memory_text(std::string_view text, Memory& memory, std::vector<int>& 
             i += 2;
         }
         if (good && message.empty()) continue;
-        // A line is one whole message that the box keeps; a dump request or a stop is no
-        // memory.
+        // A line is one whole message that the box keeps, as it could have come over MIDI; a
+        // dump request or a stop is no memory.
         Memory trial = memory;
-        if (!good || message.size() > MESSAGE_CAPACITY ||
+        if (!good || message.size() > MESSAGE_CAPACITY || !only_data_inside(message) ||
             apply_message(trial, message) != Taken::stored || is_stop(message)) {
             badLines.push_back(lineNumber);
             continue;

@@ -128,4 +128,24 @@ TEST(SyncBoxMemoryText, LinesThatAreNoMemoryAreReportedAndSkipped) {
     EXPECT_EQ(memory.userBits, USER_BITS);
 }
 
+TEST(SyncBoxMemoryText, AMessageWithAStatusByteInsideIsNoMemory) {
+    // The box learns its messages from MIDI, where a status byte ends a message and real-time
+    // bytes are not part of one; a hand-written line with such a byte inside would be sent
+    // back as a reply that is no System Exclusive message (an early F7 ends it on the wire,
+    // an FE or FF would land among the map's own end marks).
+    const std::string text = "F0 00 00 2F 02 20 00 1E 60 00 00 00 0C 03 10 00 08 07 7F 7F 0C F7\n"
+                             "F0 00 00 2F 02 20 00 1E 60 00 00 00 F7 03 7F 7F 0B F7\n"
+                             "F0 00 00 2F 02 20 00 1E 60 00 00 00 FE 03 7F 7F 0B F7\n"
+                             "F0 00 00 2F 02 20 00 1E 60 00 00 00 90 03 7F 7F 0B F7\n"
+                             "F0 7F 00 01 02 01 02 03 04 05 06 07 FF 00 F7\n"
+                             "F0 7E 00 04 00 00 E1 02 03 04 00 00 00 F7\n";
+    Memory memory;
+    std::vector<int> bad;
+    parse_memory_text(text, memory, bad);
+    EXPECT_EQ(bad, (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(memory.tempoMap, TWO_ENTRY_MAP);
+    EXPECT_TRUE(memory.userBits.empty());
+    EXPECT_TRUE(memory.offset.empty());
+}
+
 }  // namespace
