@@ -1,6 +1,7 @@
 // The dump receiver on any MIDI IN bytes, checked against the rule it keeps: real-time bytes
-// are not part of anything, bytes before the first F0 are dropped, the reply runs to its
-// first F7, and it reaches the image only when it ended and fits.
+// are not part of anything, bytes before the first F0 are dropped, another status byte cuts
+// the reply off (an F0 starting it over), the reply runs to its first F7, and it reaches the
+// image only when it ended and fits.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t b = data[i];
         if (b >= 0xF8) continue;
         if (!started) {
+            started = b == 0xF0;
+            if (started) expected.push_back(b);
+            continue;
+        }
+        if ((b & 0x80) != 0 && b != 0xF7) {  // a status byte cuts the reply off
+            expected.clear();
             started = b == 0xF0;
             if (started) expected.push_back(b);
             continue;

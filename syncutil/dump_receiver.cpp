@@ -14,6 +14,7 @@ constexpr std::uint8_t FIRST_REAL_TIME = 0xF8;
 void reset_dump(DumpReceiver* receiver) {
     receiver->state = WAIT_START;
     receiver->length = 0;
+    receiver->cut = false;
 }
 
 DumpState take_dump_byte(DumpReceiver* receiver, std::uint8_t byte) {
@@ -27,6 +28,19 @@ DumpState take_dump_byte(DumpReceiver* receiver, std::uint8_t byte) {
         }
         break;
     case IN_MESSAGE:
+        // Any other status byte ends the message on MIDI: an F0 begins a reply of its own,
+        // anything else (a note merged in, say) leaves what came before as no reply at all.
+        if ((byte & 0x80) != 0 && byte != SYSEX_END) {
+            receiver->cut = true;
+            receiver->length = 0;
+            receiver->state = WAIT_START;
+            if (byte == SYSEX_START) {
+                receiver->bytes[0] = byte;
+                receiver->length = 1;
+                receiver->state = IN_MESSAGE;
+            }
+            break;
+        }
         if (receiver->length == DUMP_CAPACITY) {
             receiver->state = OVERFLOW;
             break;

@@ -21,13 +21,16 @@ enum DumpState : std::uint8_t {
 struct DumpReceiver {
     DumpState state = WAIT_START;
     std::uint16_t length = 0;  // bytes stored, 0xF0 and 0xF7 included
+    bool cut = false;          // a reply had begun and a status byte cut it off
     std::uint8_t bytes[DUMP_CAPACITY] = {};
 };
 
 void reset_dump(DumpReceiver* receiver);
 // Takes one byte from MIDI IN and gives the state after it. Real-time bytes (0xF8-0xFF) may
 // sit anywhere in a MIDI stream, also inside a System Exclusive message, and are not part of
-// it: they are dropped in every state. In DONE and OVERFLOW bytes are ignored.
+// it: they are dropped in every state. Any other status byte inside the message ends it, as
+// on MIDI: the bytes so far are dropped and `cut` is set; an 0xF0 starts the reply over, any
+// other leaves the receiver waiting for an 0xF0. In DONE and OVERFLOW bytes are ignored.
 DumpState take_dump_byte(DumpReceiver* receiver, std::uint8_t byte);
 // In DONE, for a reply of at least MIN_TEMPO_MAP_MESSAGE bytes: copies it to offset 32, sets
 // mapEnd after it and writes the end marks; true. Otherwise nothing is touched; false.

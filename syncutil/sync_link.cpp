@@ -201,7 +201,8 @@ GetMapResult get_map() {
         if (reply_ended()) break;
         if (ticks_since(&start, bios_ticks()) > static_cast<std::int32_t>(DUMP_TIMEOUT_TICKS)) {
             close_status();
-            if (receiver.state == IN_MESSAGE) {
+            // A reply that began and was cut off is as incomplete as one still coming.
+            if (receiver.state == IN_MESSAGE || receiver.cut) {
                 error_box("TIMEOUT: Incomplete dump request (please clear map)");
                 if (ui.askClearMap != nullptr) ui.askClearMap();
                 redraw_all();

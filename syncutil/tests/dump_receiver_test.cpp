@@ -67,6 +67,37 @@ TEST(DumpReceiver, CollectsTheReplyFromItsF0ToItsF7) {
     }
 }
 
+TEST(DumpReceiver, AStatusByteInsideTheReplyCutsItOff) {
+    // On MIDI any status byte but a real-time one ends a System Exclusive message: a note
+    // from a keyboard merged into MIDI IN must not land among the map's entries, and an F0
+    // starts a reply of its own.
+    const Bytes reply = tempo_map_reply(2);
+    const Bytes head(reply.begin(), reply.begin() + 9);
+    struct Case {
+        const char* name;
+        Bytes wire;
+        DumpState state;
+        bool cut;
+        Bytes kept;
+    } cases[] = {
+        {"a note inside, nothing after", concat({head, {0x90, 0x3C, 0x40}}), WAIT_START, true, {}},
+        {"a note inside, then the whole reply", concat({head, {0x90, 0x3C, 0x40}, reply}), DONE,
+         true, reply},
+        {"a new F0 inside starts the reply again", concat({head, reply}), DONE, true, reply},
+        {"a song position inside, then its F7",
+         concat({head, {0xF2, 0x00, 0x00, 0xF7}}),
+         WAIT_START,
+         true,
+         {}},
+        {"no status byte: not cut", reply, DONE, false, reply},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(feed(c.wire), c.state) << c.name;
+        EXPECT_EQ(receiver.cut, c.cut) << c.name;
+        EXPECT_EQ(received(), c.kept) << c.name;
+    }
+}
+
 class DumpStore : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -191,6 +191,23 @@ TEST(SyncLinkRun, AReplyCutShortReportsAndLeavesTheMapUncorrupted) {
     EXPECT_NE(run.out.find("result 2"), std::string::npos);
 }
 
+TEST(SyncLinkRun, AReplyCutOffByANoteIsIncompleteAndLeavesTheMapUncorrupted) {
+    // A keyboard merged into MIDI IN plays a note in the middle of the reply, and the rest of
+    // the reply is lost: what came is no map, and the note's bytes are none of its entries.
+    const std::string script = "at 600 midi F0 00 00 2F 02 21 02 03 04 05 90 3C 40 08 07 F7\n";
+    const ScenarioResult run = probe(script, {"open", "0", "get", "image"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<std::string> shownBoxes = boxes(run);
+    const std::vector<std::string> tail(shownBoxes.end() - 5, shownBoxes.end());
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"status Receiving Tempo Map Message thru MIDI", "close",
+                                        "error TIMEOUT: Incomplete dump request (please clear map)",
+                                        "ask-clear", "redraw"}))
+        << run.out;
+    EXPECT_EQ(image_line(run), DEFAULT_IMAGE);
+    EXPECT_NE(run.out.find("result 2"), std::string::npos);
+}
+
 TEST(SyncLinkRun, NoiseBeforeTheReplyAndRealTimeBytesInsideItLeaveNoTrace) {
     const std::string reply = "F0 00 00 2F 02 21 02 03 04 05 00 00 08 07 7F 7F 0C F7";
     // Clocks, active sensing, a note and a stray F7 before it; clocks and a start inside.
