@@ -162,8 +162,11 @@ void Machine::sync() {
         power_off("the time limit of the script has passed");
     }
     scheduler_.set_now(std::max(scheduler_.now(), now_));
-    // A device or script event coming due changes what a poll may find.
-    if (next_event() <= now_) idle_.activity();
+    // In virtual time a device or script event coming due counts as a change, so that a jump
+    // never passes one. In real time, where nothing needs to land exactly, only what a program
+    // can observe counts (an interrupt, a key, a call): a card's clock ticking through a
+    // polling loop does not keep it from idling.
+    if (clockKind_ == ClockKind::virtual_ && next_event() <= now_) idle_.activity();
     if (frontend_) frontend_->poll(now_);
     for (InputSource* source : inputs_) source->drain(now_);
     scheduler_.run_due(now_);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "machine/host_clock.h"
+
 namespace vantor {
 
 void SoundingNotes::saw(const std::uint8_t* bytes, std::size_t size) {
@@ -97,6 +99,9 @@ HostInputFeed::HostInputFeed(Scheduler& scheduler, MidiByteSink& cardIn,
       nextByte_(scheduler, [this](Nanos due) { deliver_due(due); }) {}
 
 void HostInputFeed::host_bytes(const std::uint8_t* bytes, std::size_t size, Nanos arrived) {
+    // A stamp far ahead of the host clock (a host clock that jumped) would hold up every byte
+    // after it on the wire: such a byte arrived now.
+    arrived = std::min(arrived, monotonic_now() + MAX_STAMP_AHEAD);
     for (std::size_t i = 0; i < size; ++i) {
         if (!queue_.push(Stamped{bytes[i], arrived}))
             dropped_.fetch_add(1, std::memory_order_relaxed);

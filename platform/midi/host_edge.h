@@ -94,6 +94,9 @@ public:
     // A host that delivers in bursts (a System Exclusive dump, a JACK period's worth) can get
     // ahead of the 31250-baud wire; 8192 bytes is 2.6 s of a full wire.
     static constexpr std::size_t QUEUE_SIZE = 8192;
+    // The furthest ahead of the host clock an arrival stamp may be: a JACK period's frames are
+    // stamped up to a period ahead, and no period is this long.
+    static constexpr Nanos MAX_STAMP_AHEAD = 200 * NS_PER_MS;
 
     // `hostToMachine` converts a CLOCK_MONOTONIC stamp; `wake` is called on the host thread
     // after a batch was queued (the machine's Wakeup::notify). Every byte reaches the card

@@ -321,7 +321,7 @@ private:
             out->connected.store(jack_port_connected(out->port) > 0, std::memory_order_relaxed);
             write_output(*out, frames, cycleStart, cycleEnd);
         }
-        for (auto& in : ins_) read_input(in, frames, cycleFrame);
+        for (auto& in : ins_) read_input(in, frames, cycleStart, cycleEnd);
         if (renderer_) {
             auto* left = static_cast<float*>(jack_port_get_buffer(audio_[0], frames));
             auto* right = static_cast<float*>(jack_port_get_buffer(audio_[1], frames));
@@ -360,16 +360,18 @@ private:
         }
     }
 
-    void read_input(JackIn& in, jack_nframes_t frames, jack_nframes_t cycleFrame) {
+    // Each event at the time of its frame: the period's times spread over its frames, the
+    // same mapping the output uses, so a stamp always lies inside the period it came in.
+    static void read_input(JackIn& in, jack_nframes_t frames, Nanos cycleStart, Nanos cycleEnd) {
         void* buffer = jack_port_get_buffer(in.port, frames);
         const jack_nframes_t count = jack_midi_get_event_count(buffer);
         if (count == 0) return;
         for (jack_nframes_t i = 0; i < count; ++i) {
             jack_midi_event_t event;
             if (jack_midi_event_get(&event, buffer, i) != 0) continue;
-            const jack_time_t us = jack_frames_to_time(client_, cycleFrame + event.time);
-            in.handler->host_bytes(event.buffer, event.size,
-                                   static_cast<Nanos>(us) * NS_PER_US + jackToMonotonic_);
+            const Nanos at = cycleStart + static_cast<Nanos>(std::min(event.time, frames)) *
+                                              (cycleEnd - cycleStart) / std::max<Nanos>(frames, 1);
+            in.handler->host_bytes(event.buffer, event.size, at);
         }
         in.handler->host_flush();
     }
