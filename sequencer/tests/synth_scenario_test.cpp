@@ -8,11 +8,12 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <numbers>
 #include <vector>
 
 #include "scenario/testing/scenario_run.h"
 #include "scenario/testing/trace_reader.h"
+#include "synth/synth_settings.h"
+#include "synth/testing/listening.h"
 
 namespace vantor::testing {
 namespace {
@@ -42,37 +43,27 @@ constexpr double RATE = 44100.0;
 constexpr double RELEASE_MS = 350;
 
 // The file's two channels mixed, as sample values in -1..1.
-std::vector<double> read_wav(const std::string& bytes) {
-    std::vector<double> mono;
+std::vector<float> read_wav(const std::string& bytes) {
+    std::vector<float> mono;
     if (bytes.size() < 44) return mono;
     for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4) {
         const auto sample = [&](std::size_t i) {
             return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
                                              static_cast<std::uint8_t>(bytes[i + 1]) << 8);
         };
-        mono.push_back((sample(at) + sample(at + 2)) / 65536.0);
+        mono.push_back(static_cast<float>((sample(at) + sample(at + 2)) / 65536.0));
     }
     return mono;
 }
 
-// Power at `hz` over [fromMs, toMs), by the Goertzel recurrence.
-double power_at(const std::vector<double>& x, double hz, double fromMs, double toMs) {
-    const auto from = static_cast<std::size_t>(std::max(0.0, fromMs * RATE / 1000));
-    const auto to = std::min(x.size(), static_cast<std::size_t>(toMs * RATE / 1000));
-    if (to <= from) return 0;
-    const double w = 2 * std::numbers::pi * hz / RATE;
-    const double c = 2 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        const double s = x[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    const double n = static_cast<double>(to - from);
-    return (s1 * s1 + s2 * s2 - c * s1 * s2) / (n * n);
+long at_ms(double ms) { return static_cast<long>(ms * RATE / 1000); }
+
+// Power at `hz` over [fromMs, toMs).
+double power_at(const std::vector<float>& x, double hz, double fromMs, double toMs) {
+    return vantor::testing::power_at(x, RATE, hz, at_ms(fromMs), at_ms(toMs));
 }
 
-double rms(const std::vector<double>& x, double fromMs, double toMs) {
+double rms(const std::vector<float>& x, double fromMs, double toMs) {
     const auto from = static_cast<std::size_t>(std::max(0.0, fromMs * RATE / 1000));
     const auto to = std::min(x.size(), static_cast<std::size_t>(toMs * RATE / 1000));
     double sum = 0;
@@ -122,11 +113,12 @@ double fundamental(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 TEST(SynthScenario, EveryNoteSoundsAtItsPitchAndTimeAndTheClicksOnTheirBeats) {
     const ScenarioResult run = run_scenario("sequencer", TWO_TRACKS);
     ASSERT_EQ(run.exitStatus, 3) << run.err;
-    const std::vector<double> audio = read_wav(run.trace("audio.wav"));
+    const std::vector<float> audio = read_wav(run.trace("audio.wav"));
+    const std::string soundFont = choose_sound_font("");
     ASSERT_GT(audio.size(), static_cast<std::size_t>(30 * RATE)) << run.err;
 
     const std::vector<Note> notes = notes_of(midi_bytes(midi_out(run)));
-    int pitched = 0;
+    int pitched = 0, timed = 0;
     for (const Note& n : notes) {
         if (n.channel == 9) continue;  // percussion has no fundamental to look for
         ++pitched;
@@ -145,23 +137,25 @@ TEST(SynthScenario, EveryNoteSoundsAtItsPitchAndTimeAndTheClicksOnTheirBeats) {
         EXPECT_LE(std::abs(12 * std::log2(peakHz / f0)), 1.0) << peakHz;
         EXPECT_GT(peak, 30 * power_at(audio, f0 * std::pow(2.0, 6 / 12.0), sustainFrom, sustainTo));
 
-        // It starts with its Note On: the first 10 ms window after it that reaches a tenth of
-        // the note's early level ends within 5 ms of the window's length after the Note On;
-        // and where no other note sounds, nothing of it was there before.
-        const double early = power_at(audio, f0, n.onMs + 10, n.onMs + 30);
-        double onset = -1;
-        for (double t = n.onMs - 10; t < n.onMs + 30; t += 0.5) {
-            if (power_at(audio, f0, t, t + 10) > 0.1 * early) {
-                onset = t + 10;
-                break;
-            }
-        }
-        EXPECT_GE(onset, n.onMs) << onset;
-        EXPECT_LE(onset, n.onMs + 15) << onset;
+        // It starts with its Note On. Where no other note sounds (another's tail leaks into the
+        // short windows this needs), it starts where the synthesizer's own rendering of the note
+        // from silence is found to start (a SoundFont's sample may begin with a little silence of
+        // its own), within 5 ms, and nothing of it was there before.
         const bool alone = std::none_of(notes.begin(), notes.end(), [&](const Note& other) {
             return &other != &n && other.onMs < n.onMs && other.offMs + RELEASE_MS > n.onMs - 30;
         });
-        if (alone) EXPECT_LT(power_at(audio, f0, n.onMs - 30, n.onMs - 5), 0.01 * early);
+        if (alone) {
+            ++timed;
+            const long reference = reference_onset(soundFont, RATE, n.key);
+            ASSERT_GE(reference, 0);
+            const double late =
+                (onset_near(audio, RATE, f0, at_ms(n.onMs)) - at_ms(n.onMs) - reference) * 1000 /
+                RATE;
+            EXPECT_GE(late, -1.0);
+            EXPECT_LE(late, 5.0);
+            const double early = power_at(audio, f0, n.onMs + 10, n.onMs + 30);
+            EXPECT_LT(power_at(audio, f0, n.onMs - 30, n.onMs - 5), 0.01 * early);
+        }
 
         // It stops with its Note Off: within 50 ms it has started to fall (a held piano note
         // would not have lost 4 dB), and after the piano's release it is 30 dB down.
@@ -171,6 +165,7 @@ TEST(SynthScenario, EveryNoteSoundsAtItsPitchAndTimeAndTheClicksOnTheirBeats) {
                   0.001 * before);
     }
     EXPECT_GE(pitched, 4);
+    EXPECT_GE(timed, 3);
 
     // The count-down's clicks (before the first take's first note) sound on their beats.
     int heard = 0;
