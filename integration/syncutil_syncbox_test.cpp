@@ -81,3 +81,38 @@ TEST(SyncutilWithSyncBox, GetMapShowsTheBoxsMapAndQuitGivesTheTerminalBack) {
     // The full-screen page is left, so the user's own screen comes back.
     EXPECT_NE(syncutil.output().find("\033[?1049l", beforeQuit), std::string::npos);
 }
+
+TEST(SyncutilWithSyncBox, CtrlCAsksTheQuitQuestionRatherThanLosingTheMap) {
+    TempFolder folder("syncutil");
+    ASSERT_FALSE(folder.path().empty());
+    const std::map<std::string, std::string> env = {
+        {"VANTOR_SYNCBOX", "1"}, {"VANTOR_SYNCBOX_FILE", folder.path() + "/box.txt"},
+        {"VANTOR_SYNTH", "off"}, {"TERM", "xterm-256color"},
+        {"LC_ALL", "C.UTF-8"},
+    };
+    PtyProgram syncutil(program_path("syncutil"), {}, env, folder.path());
+    ASSERT_TRUE(syncutil.started());
+    ASSERT_TRUE(syncutil.wait_for("Press any key to begin", 10s)) << syncutil.output();
+    syncutil.type(" ");
+    ASSERT_TRUE(syncutil.wait_for("Using IRQ2 and Port 330", 5s)) << syncutil.output();
+    syncutil.type(" ");
+    ASSERT_TRUE(syncutil.wait_for("Continue", 5s)) << syncutil.output();
+
+    // Answered N, the program goes on with its map.
+    std::size_t from = syncutil.output().size();
+    syncutil.type("\003");
+    ASSERT_TRUE(syncutil.wait_for("Are you sure?", 5s, from)) << syncutil.output().substr(from);
+    syncutil.type("n");
+    EXPECT_EQ(syncutil.wait_exit(1s), -1) << "ended on Ctrl-C answered N";
+    // Answered with Enter (Y), it ends as Quit does.
+    from = syncutil.output().size();
+    syncutil.type("\003");
+    ASSERT_TRUE(syncutil.wait_for("Are you sure?", 5s, from)) << syncutil.output().substr(from);
+    syncutil.type("\r");
+    const int status = syncutil.wait_exit(10s);
+    ASSERT_NE(status, -1) << "syncutil did not end on the quit question";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string difference;
+    EXPECT_TRUE(same_terminal_modes(syncutil.modes(), syncutil.modes_at_start(), difference))
+        << difference;
+}

@@ -4,3 +4,6 @@
 
 void install_hot_keys();
 void remove_hot_keys();
+// Ctrl-C asks the quit question wherever the kit reads a key, as the terminal's users expect
+// it to end the program, but without losing the map unasked. Registered once, for good.
+void install_break_key();

@@ -47,6 +47,7 @@ int dos_main(int argc, char* argv[]) {
     connect_link_to_screens();
     open_midi_link(port);
     install_hot_keys();
+    install_break_key();
     clear_map();
     open_map_windows();
     run_menus();
