@@ -197,8 +197,12 @@ std::unique_ptr<Machine> build_machine() {
     // A file-size limit (ulimit -f) is a short write for the DOS layer, as a full disk is,
     // not the end of the process in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (const char* script = std::getenv("VANTOR_SCRIPT"); script && *script)
+    if (const char* script = std::getenv("VANTOR_SCRIPT"); script && *script) {
+        // A scripted run's standard output is written in step with it; a reader that went away
+        // is that write's EPIPE, which ends the run as a closed pipe does, traces written.
+        std::signal(SIGPIPE, SIG_IGN);
         return build_scripted(script);
+    }
     return build_real();
 }
 

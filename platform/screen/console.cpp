@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -60,15 +63,33 @@ vantor::ConsoleOutput* console_output() {
     return gOutput;
 }
 
+// A scripted run has no real time to keep: its output is written in step with it, on the
+// machine's own thread (no hand-over to a writer thread for every call), and a reader that went
+// away ends it at once, whatever it does next. SIGPIPE is ignored in scripted runs, so a closed
+// pipe is this write's EPIPE.
+void write_in_step(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0 && (errno == EPIPE || errno == EIO))
+                vantor::Machine::request_end(errno == EPIPE ? SIGPIPE : SIGHUP);
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 void write_out(std::string_view text) {
+    vantor::Machine* machine = vantor::Machine::current();
+    if (machine != nullptr && machine->clock_kind() == vantor::ClockKind::virtual_) {
+        write_in_step(text);
+        return;
+    }
     // Each call reaches the output at once, as on the PC (the programs wait for keys right
     // after their prompts), but never waits for the reader.
     if (vantor::ConsoleOutput* output = console_output()) {
         output->write(text);
-        // A scripted run has no real time to keep: its output goes out in step with it, so a
-        // reader that went away ends it at once, whatever it does next.
-        if (vantor::Machine::current()->clock_kind() == vantor::ClockKind::virtual_)
-            output->finish(vantor::NEVER);
         return;
     }
     while (!text.empty()) {

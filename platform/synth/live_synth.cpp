@@ -30,7 +30,9 @@ constexpr Nanos WAKE_MARGIN = 1 * NS_PER_MS;
 struct LiveSound::Driver {
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
-    LiveSynth* synth = nullptr;
+    // Set once the synthesizer is loaded: the driver is opened first (a machine without sound
+    // should not pay for loading a SoundFont) and plays silence until then.
+    std::atomic<LiveSynth*> synth{nullptr};
     std::atomic<bool> started{false};
     Nanos origin = 0;
     std::int64_t frames = 0;
@@ -43,7 +45,8 @@ struct LiveSound::Driver {
 
     static int callback(void* data, int len, int, float*[], int nout, float* out[]) {
         auto* self = static_cast<Driver*>(data);
-        if (nout < 2 || len <= 0) return FLUID_OK;
+        LiveSynth* synth = self->synth.load(std::memory_order_acquire);
+        if (nout < 2 || len <= 0 || synth == nullptr) return FLUID_OK;
         if (!self->started.load(std::memory_order_relaxed)) {
             self->origin = monotonic_now() + latency();
             self->started.store(true, std::memory_order_relaxed);
@@ -51,15 +54,14 @@ struct LiveSound::Driver {
         const Nanos start = self->origin + self->frames * NS_PER_S / DRIVER_SAMPLE_RATE;
         self->frames += len;
         const Nanos end = self->origin + self->frames * NS_PER_S / DRIVER_SAMPLE_RATE;
-        self->synth->render_period(out[0], out[1], static_cast<std::uint32_t>(len), start, end);
+        synth->render_period(out[0], out[1], static_cast<std::uint32_t>(len), start, end);
         return FLUID_OK;
     }
     static Nanos latency() {
         return static_cast<Nanos>(DRIVER_PERIOD) * DRIVER_PERIODS * NS_PER_S / DRIVER_SAMPLE_RATE;
     }
 
-    bool open(LiveSynth* target, std::string& why) {
-        synth = target;
+    bool open(std::string& why) {
         settings = new_fluid_settings();
         if (!settings) {
             why = "FluidSynth cannot start";
@@ -97,6 +99,10 @@ std::unique_ptr<LiveSound> LiveSound::open(Scheduler& scheduler, HostMidiBackend
     // JACK renders at the server's rate, inside our own process callback.
     const bool hostAudio = backend && backend->audio_sample_rate() > 0;
     const int rate = hostAudio ? backend->audio_sample_rate() : DRIVER_SAMPLE_RATE;
+    if (!hostAudio) {
+        sound->driver_ = std::make_unique<Driver>();
+        if (!sound->driver_->open(why)) return nullptr;
+    }
     auto engine = SynthEngine::open(soundFont, rate, why);
     if (!engine) return nullptr;
     sound->synth_ = std::make_unique<LiveSynth>(std::move(engine), settings.mode, midiOut);
@@ -112,8 +118,7 @@ std::unique_ptr<LiveSound> LiveSound::open(Scheduler& scheduler, HostMidiBackend
         output = backend->name() + " ports \"" + backend->full_name(OWN_AUDIO_LEFT_NAME) +
                  "\" and \"" + backend->full_name(OWN_AUDIO_RIGHT_NAME) + "\"";
     } else {
-        sound->driver_ = std::make_unique<Driver>();
-        if (!sound->driver_->open(sound->synth_.get(), why)) return nullptr;
+        sound->driver_->synth.store(sound->synth_.get(), std::memory_order_release);
         latency = Driver::latency() + WAKE_MARGIN;
         output = sound->driver_->name;
     }
