@@ -35,10 +35,11 @@ std::vector<TimedMessage> recorded(const std::string& path) {
 
 // arecordmidi at 120 beats a minute and 960 ticks a beat: a tick is 0.52 ms.
 constexpr double FILE_TICK_MS = 60000.0 / 120 / 960;
-// The guest runs in plain emulation, where a single event now and then is a few milliseconds
-// late (bench/alsa_timing shows the spread): each event gets the bound the JACK run has (a
-// clock of the card and 4 ms), and the typical event, the median, the millisecond.
-constexpr double ANY_EVENT_MS = 5.0 + 4.0;
+// The guest runs in plain emulation, where a single event now and then is late (bench/
+// alsa_timing shows the spread; 13 ms was seen on a loaded host): each event gets a clock of
+// the card and 20 ms, and the typical event, the median, the millisecond, which is what would
+// move if the queue or the card's clock were wrong.
+constexpr double ANY_EVENT_MS = 5.0 + 20.0;
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
