@@ -19,22 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "common/process_cpu.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // CPU time the process has used so far, all its threads, from the scheduler's own count.
-double cpu_seconds(pid_t pid) {
-    double total = 0;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream in(task.path() / "schedstat");
-        unsigned long long runNs = 0;
-        if (in >> runNs) total += static_cast<double>(runNs) / 1e9;
-    }
-    return total;
-}
+double cpu_seconds(pid_t pid) { return static_cast<double>(process_cpu_ns(pid)) / 1e9; }
 
 // Reads what the program sends to its terminal so that it never blocks on a full pty,
 // for `seconds`; true when `text` was seen (searched in what came during this call).

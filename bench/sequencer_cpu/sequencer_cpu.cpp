@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/process_cpu.h"
 #include "dense_song.h"
 #include "midi/testing/jack_rig.h"
 #include "sequencer_pane.h"
@@ -32,18 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int STATUS_ROW = 23;
 
-// Nanoseconds the process's threads have run on a CPU so far.
-unsigned long long cpu_ns(int pid) {
-    unsigned long long total = 0;
-    std::error_code error;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream in(task.path() / "schedstat");
-        unsigned long long runNs = 0;
-        if (in >> runNs) total += runNs;
-    }
-    return total;
-}
+unsigned long long cpu_ns(int pid) { return process_cpu_ns(pid); }
 
 // Nanoseconds the process's main thread has run, and how often it has gone to sleep.
 unsigned long long main_thread_ns(int pid) {

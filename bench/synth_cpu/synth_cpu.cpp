@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/process_cpu.h"
 #include "dense_song.h"
 #include "midi/testing/jack_rig.h"
 #include "sequencer_pane.h"
@@ -35,17 +36,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int STATUS_ROW = 23;
 
-unsigned long long cpu_ns(int pid) {
-    unsigned long long total = 0;
-    std::error_code error;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream in(task.path() / "schedstat");
-        unsigned long long runNs = 0;
-        if (in >> runNs) total += runNs;
-    }
-    return total;
-}
+unsigned long long cpu_ns(int pid) { return process_cpu_ns(pid); }
 
 double percent_over(int pid, double seconds) {
     const unsigned long long before = cpu_ns(pid);
