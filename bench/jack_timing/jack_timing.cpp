@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "api/pc.h"
+#include "common/timing_stream.h"
 #include "machine/machine.h"
 #include "midi/host_edge.h"
 #include "midi/host_midi.h"
@@ -36,19 +37,13 @@
 #include "mpu401/mpu401.h"
 
 using namespace vantor;
+using namespace vantor::bench;
 using namespace vantor::testing;
 
 namespace {
 
-constexpr int TEMPO = 240;
-constexpr int TIMEBASE = 120;  // ticks per quarter note, as the card after reset
-constexpr int TICKS = 4800;    // 10 s at tempo 240
 constexpr const char* DUMP_CLIENT = "vantor-timing-dump";
 constexpr const char* CLOCK_CLIENT = "vantor-timing-clock";
-
-Nanos tick_time(long tick) {
-    return static_cast<Nanos>(tick) * 60 * NS_PER_S / (TEMPO * TIMEBASE);  // exact, no drift
-}
 
 // ---- the clock recorder (a child process) ----
 
@@ -118,62 +113,6 @@ int run_recorder(const char* file) {
 }
 
 // ---- the stream ----
-
-struct WireByte {
-    std::uint8_t byte;
-    Nanos start;
-};
-
-// Four tracks as a sequencer plays them, plus MIDI clock; the card sends them one byte after
-// the other at wire speed, in running status where the status repeats.
-std::vector<WireByte> four_track_stream() {
-    struct Event {
-        long tick;
-        int order;
-        std::vector<std::uint8_t> bytes;
-    };
-    std::vector<Event> events;
-    for (long t = 0; t < TICKS; t += 5) events.push_back({t, 0, {0xF8}});  // 24 per quarter
-    for (long t = 0; t < TICKS; t += 30) {                                 // track 1: sixteenths
-        const auto note = static_cast<std::uint8_t>(60 + (t / 30) % 12);
-        events.push_back({t, 1, {0x90, note, 100}});
-        events.push_back({t + 15, 1, {0x90, note, 0}});
-    }
-    for (long t = 0; t < TICKS; t += 60) {  // track 2: eighth-note triads
-        for (std::uint8_t n : {48, 52, 55}) events.push_back({t, 2, {0x91, n, 80}});
-        for (std::uint8_t n : {48, 52, 55}) events.push_back({t + 50, 2, {0x81, n, 64}});
-    }
-    for (long t = 0; t < TICKS; t += 6) {  // track 3: a pitch bend sweep
-        const int value = static_cast<int>(8192 + 4000 * std::sin(static_cast<double>(t) / 200));
-        events.push_back({t,
-                          3,
-                          {0xE2, static_cast<std::uint8_t>(value & 0x7F),
-                           static_cast<std::uint8_t>(value >> 7)}});
-    }
-    for (long t = 0; t < TICKS; t += 20) {  // track 4: drums
-        events.push_back({t, 4, {0x99, static_cast<std::uint8_t>(36 + (t / 20) % 3 * 2), 110}});
-        events.push_back({t + 10, 4, {0x89, 36, 0}});
-    }
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
-    });
-    std::vector<WireByte> wire;
-    Nanos cursor = 0;
-    std::uint8_t running = 0;
-    for (const Event& e : events) {
-        cursor = std::max(cursor, tick_time(e.tick));
-        for (std::size_t i = 0; i < e.bytes.size(); ++i) {
-            const std::uint8_t b = e.bytes[i];
-            if (i == 0 && b < 0xF0) {
-                if (b == running) continue;  // running status: the card leaves it out
-                running = b;
-            }
-            wire.push_back({b, cursor});
-            cursor += MIDI_BYTE_TIME;
-        }
-    }
-    return wire;
-}
 
 struct Intended {
     std::vector<std::uint8_t> bytes;

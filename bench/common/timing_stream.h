@@ -1,0 +1,80 @@
+// The MIDI OUT stream the timing benches play: four tracks as a sequencer plays them (sixteenth
+// notes, eighth-note triads, a pitch-bend sweep, drums) and MIDI clock, 10 s at tempo 240, laid
+// on the wire byte after byte at wire speed with running status, as the card sends it. The same
+// stream for every host MIDI system, so that their figures compare.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "machine/midi_wire.h"
+#include "pc/time.h"
+
+namespace vantor::bench {
+
+inline constexpr int TEMPO = 240;
+inline constexpr int TIMEBASE = 120;  // ticks per quarter note, as the card after reset
+inline constexpr int TICKS = 4800;    // 10 s at tempo 240
+
+inline Nanos tick_time(long tick) {
+    return static_cast<Nanos>(tick) * 60 * NS_PER_S / (TEMPO * TIMEBASE);  // exact, no drift
+}
+
+struct WireByte {
+    std::uint8_t byte;
+    Nanos start;
+};
+
+// Four tracks as a sequencer plays them, plus MIDI clock; the card sends them one byte after
+// the other at wire speed, in running status where the status repeats.
+inline std::vector<WireByte> four_track_stream() {
+    struct Event {
+        long tick;
+        int order;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Event> events;
+    for (long t = 0; t < TICKS; t += 5) events.push_back({t, 0, {0xF8}});  // 24 per quarter
+    for (long t = 0; t < TICKS; t += 30) {                                 // track 1: sixteenths
+        const auto note = static_cast<std::uint8_t>(60 + (t / 30) % 12);
+        events.push_back({t, 1, {0x90, note, 100}});
+        events.push_back({t + 15, 1, {0x90, note, 0}});
+    }
+    for (long t = 0; t < TICKS; t += 60) {  // track 2: eighth-note triads
+        for (std::uint8_t n : {48, 52, 55}) events.push_back({t, 2, {0x91, n, 80}});
+        for (std::uint8_t n : {48, 52, 55}) events.push_back({t + 50, 2, {0x81, n, 64}});
+    }
+    for (long t = 0; t < TICKS; t += 6) {  // track 3: a pitch bend sweep
+        const int value = static_cast<int>(8192 + 4000 * std::sin(static_cast<double>(t) / 200));
+        events.push_back({t,
+                          3,
+                          {0xE2, static_cast<std::uint8_t>(value & 0x7F),
+                           static_cast<std::uint8_t>(value >> 7)}});
+    }
+    for (long t = 0; t < TICKS; t += 20) {  // track 4: drums
+        events.push_back({t, 4, {0x99, static_cast<std::uint8_t>(36 + (t / 20) % 3 * 2), 110}});
+        events.push_back({t + 10, 4, {0x89, 36, 0}});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+    });
+    std::vector<WireByte> wire;
+    Nanos cursor = 0;
+    std::uint8_t running = 0;
+    for (const Event& e : events) {
+        cursor = std::max(cursor, tick_time(e.tick));
+        for (std::size_t i = 0; i < e.bytes.size(); ++i) {
+            const std::uint8_t b = e.bytes[i];
+            if (i == 0 && b < 0xF0) {
+                if (b == running) continue;  // running status: the card leaves it out
+                running = b;
+            }
+            wire.push_back({b, cursor});
+            cursor += MIDI_BYTE_TIME;
+        }
+    }
+    return wire;
+}
+
+}  // namespace vantor::bench
