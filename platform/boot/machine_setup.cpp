@@ -21,6 +21,7 @@
 #include "syncbox/sync_box.h"
 #include "synth/audio_file.h"
 #include "synth/synth_settings.h"
+#include "synth/synth_sound.h"
 
 extern char** environ;
 
@@ -181,10 +182,22 @@ std::unique_ptr<Machine> build_real() {
                          "vantor: the emulated sync box is on the card's MIDI jacks (its memory: "
                          "%s)\n",
                          config.syncboxFile.empty() ? "not kept" : config.syncboxFile.c_str());
-        } else if (!attach_host_midi(*machine, jacks, error)) {
-            std::fprintf(stderr, "vantor: %s\n", error.c_str());
-            machine->shutdown();
-            return nullptr;
+        } else {
+            // The built-in synthesizer plays MIDI OUT beside the host port, as it says.
+            SynthSettings synth;
+            Machine& m = *machine;
+            const SoundOpener sound =
+                [&m, &jacks, &synth](HostMidiBackend* backend, const HostOutPort* midiOut,
+                                     const HostMidiSettings& settings, std::string& notice) {
+                    return open_synth_sound(m, jacks, synth, backend, midiOut, settings, notice);
+                };
+            if (!read_synth_settings([](const char* name) { return std::getenv(name); }, synth,
+                                     error) ||
+                !attach_host_midi(*machine, jacks, error, sound)) {
+                std::fprintf(stderr, "vantor: %s\n", error.c_str());
+                machine->shutdown();
+                return nullptr;
+            }
         }
     }
     machine->set_frontend(make_terminal_frontend());

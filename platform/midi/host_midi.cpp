@@ -6,8 +6,6 @@
 
 #include "machine/machine.h"
 #include "midi/host_edge.h"
-#include "synth/audio_file.h"
-#include "synth/live_synth.h"
 
 namespace vantor {
 namespace {
@@ -60,7 +58,6 @@ public:
         // The host's threads first: JACK's callback renders the live sound.
         if (backend) backend->stop();
         if (sound) sound->shutdown();
-        if (audioFile) audioFile->shutdown();
     }
 
     [[nodiscard]] std::string where() const { return where_midi_goes(*this); }
@@ -69,12 +66,12 @@ public:
     std::unique_ptr<HostOutSink> out;
     std::unique_ptr<HostInputFeed> feed;
     std::unique_ptr<MetronomeSink> metronome;
-    std::unique_ptr<LiveSound> sound;
-    std::unique_ptr<AudioFile> audioFile;
+    std::unique_ptr<MachinePart> sound;  // what else plays MIDI OUT
+    bool soundListens = false;
     HostOutPort* outPort = nullptr;
     HostOutPort* metronomePort = nullptr;
     HostMidiSettings settings;
-    std::string soundNotice;  // what the notice says of the synthesizer
+    std::string soundNotice;  // what the notice says of what else plays MIDI OUT
     bool registered = false;
 
 private:
@@ -186,40 +183,6 @@ bool choose_backend(const HostMidiSettings& settings, const BackendOpener& open,
     return true;
 }
 
-// The built-in synthesizer on the card's MIDI OUT (and its clicks, when the metronome has a port
-// of its own), and the audio file, as `synth` says. Before the back end starts: JACK's audio
-// ports must be there when it does. A synthesizer that cannot sound is said in the notice and
-// the program runs on without it.
-void open_sound(Machine& machine, const HostMidiSettings& settings, const SynthSettings& synth,
-                HostMidiLink& link, const HostOutPort* midiOut, std::string& soundNotice) {
-    const Nanos machineToHost = -machine.host_to_machine(0);
-    if (synth.mode == SynthMode::off) soundNotice += "; synthesizer off (VANTOR_SYNTH=off)";
-    if (synth.mode != SynthMode::off) {
-        std::string description, why;
-        link.sound = LiveSound::open(machine.scheduler(), link.backend.get(), midiOut, synth,
-                                     settings.notes, machineToHost, description, why);
-        soundNotice += link.sound ? "; " + description : "; no synthesizer: " + why;
-    }
-    if (!synth.audioFile.empty()) {
-        std::string why;
-        link.audioFile = AudioFile::open(machine.scheduler(), synth.audioFile,
-                                         choose_sound_font(synth.soundFont), settings.notes, why);
-        soundNotice += link.audioFile ? "; audio to " + synth.audioFile : "; no audio file: " + why;
-    }
-}
-
-void wire_sound(const MidiJackEnds& jacks, const HostMidiSettings& settings, HostMidiLink& link) {
-    const bool clicks = settings.metronome == MetronomeMode::port;
-    if (link.sound) {
-        jacks.addOut(link.sound->feed());
-        if (clicks) jacks.addMetronome(link.sound->feed());
-    }
-    if (link.audioFile) {
-        jacks.addOut(&link.audioFile->feed());
-        if (clicks) jacks.addMetronome(&link.audioFile->feed());
-    }
-}
-
 // No host MIDI system: the jacks stay unconnected; only a bell metronome can sound.
 void attach_nothing(Machine& machine, const MidiJackEnds& jacks, const HostMidiSettings& settings,
                     std::unique_ptr<HostMidiLink> link, std::string& notice) {
@@ -305,7 +268,8 @@ std::string where_midi_goes(const HostMidiLink& link) {
         link.soundNotice;
     std::vector<std::string> loose;
     // The built-in synthesizer listens to MIDI OUT itself.
-    if (!link.sound && b.connections(own_out_name(b), true) == 0) loose.push_back("MIDI OUT");
+    if (!link.soundListens && b.connections(own_out_name(b), true) == 0)
+        loose.push_back("MIDI OUT");
     if (link.feed && b.connections(own_in_name(b), false) == 0) loose.push_back("MIDI IN");
     if (!loose.empty()) {
         text += "; nothing is connected to " + loose[0] +
@@ -322,7 +286,7 @@ std::string where_midi_goes(const HostMidiLink& link) {
 
 bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
                            const HostMidiSettings& settings, const BackendOpener& open,
-                           std::string& error, std::string& notice, const SynthSettings* synth) {
+                           std::string& error, std::string& notice, const SoundOpener& sound) {
     auto link = std::make_unique<HostMidiLink>(machine);
     if (!choose_backend(settings, open, link->backend, error)) return false;
     link->settings = settings;
@@ -333,24 +297,21 @@ bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
         link->metronome = std::make_unique<BellMetronomeSink>();
     }
     std::string soundNotice;
+    const auto openSound = [&](const HostOutPort* midiOut) {
+        if (!sound) return;
+        SoundParts parts = sound(link->backend.get(), midiOut, settings, soundNotice);
+        link->sound = std::move(parts.part);
+        link->soundListens = parts.listensToMidiOut;
+    };
     if (!link->backend) {
-        if (synth) {
-            open_sound(machine, settings, *synth, *link, nullptr, soundNotice);
-            wire_sound(jacks, settings, *link);
-        }
+        openSound(nullptr);
         attach_nothing(machine, jacks, settings, std::move(link), notice);
         notice += soundNotice;
         machine.notices().set_where(notice);
         return true;
     }
 
-    const HostOutPort* midiOut = nullptr;
-    const auto beforeStart = [&](HostOutPort* out) {
-        midiOut = out;
-        if (synth) open_sound(machine, settings, *synth, *link, midiOut, soundNotice);
-    };
-    if (!open_ports(machine, jacks, settings, *link, beforeStart, error)) return false;
-    wire_sound(jacks, settings, *link);
+    if (!open_ports(machine, jacks, settings, *link, openSound, error)) return false;
     if (link->feed) {
         machine.add_input_source(link.get());
         link->registered = true;
@@ -363,7 +324,8 @@ bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
     return true;
 }
 
-bool attach_host_midi(Machine& machine, const MidiJackEnds& jacks, std::string& error) {
+bool attach_host_midi(Machine& machine, const MidiJackEnds& jacks, std::string& error,
+                      const SoundOpener& sound) {
     HostMidiSettings settings;
     if (!read_host_midi_settings([](const char* name) { return std::getenv(name); }, settings,
                                  error))
@@ -372,10 +334,7 @@ bool attach_host_midi(Machine& machine, const MidiJackEnds& jacks, std::string& 
     const BackendOpener open = [](MidiBackendChoice which, std::string& why) {
         return which == MidiBackendChoice::alsa ? open_alsa_backend(why) : open_jack_backend(why);
     };
-    SynthSettings synth;
-    if (!read_synth_settings([](const char* name) { return std::getenv(name); }, synth, error))
-        return false;
-    if (!attach_host_midi_with(machine, jacks, settings, open, error, notice, &synth)) return false;
+    if (!attach_host_midi_with(machine, jacks, settings, open, error, notice, sound)) return false;
     std::fprintf(stderr, "vantor: %s\n", notice.c_str());
     return true;
 }

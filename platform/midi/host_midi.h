@@ -6,10 +6,10 @@
 #include <ostream>
 #include <string>
 
+#include "machine/machine_part.h"
 #include "machine/midi_wire.h"
 #include "midi/host_port.h"
 #include "midi/midi_settings.h"
-#include "synth/synth_settings.h"
 
 namespace vantor {
 
@@ -22,10 +22,26 @@ struct MidiJackEnds {      // one card's jacks
     std::function<void(MetronomeSink*)> addMetronome;
 };
 
-// Connects the card's jacks to the host MIDI system as the environment asks. Owns what it
-// creates through machine.own(...). Writes its one notice line to stderr. Returns false with a
-// one-line `error` when a named port cannot be opened or a requested back end is missing.
-bool attach_host_midi(Machine& machine, const MidiJackEnds& jacks, std::string& error);
+// What else plays the card's MIDI OUT beside the host port (the built-in synthesizer, an audio
+// file). It is opened with the back end (null when there is no host MIDI system) and our MIDI
+// OUT port before the system starts (JACK's audio ports must be there when it does), wires
+// itself to the jacks, and adds its words to `notice`. Its part shuts down after the host's
+// threads have stopped; `listensToMidiOut` says it plays MIDI OUT itself (the notice then does
+// not ask for a connection there).
+struct SoundParts {
+    std::unique_ptr<MachinePart> part;
+    bool listensToMidiOut = false;
+};
+using SoundOpener =
+    std::function<SoundParts(HostMidiBackend* backend, const HostOutPort* midiOut,
+                             const HostMidiSettings& settings, std::string& notice)>;
+
+// Connects the card's jacks to the host MIDI system as the environment asks, and to `sound`
+// when given. Owns what it creates through machine.own(...). Writes its one notice line to
+// stderr. Returns false with a one-line `error` when a named port cannot be opened or a
+// requested back end is missing.
+bool attach_host_midi(Machine& machine, const MidiJackEnds& jacks, std::string& error,
+                      const SoundOpener& sound = {});
 
 // The loop cable: MIDI OUT back into MIDI IN (same byte times).
 void attach_cable(Machine& machine, const MidiJackEnds& jacks);
@@ -34,13 +50,11 @@ void attach_cable(Machine& machine, const MidiJackEnds& jacks);
 int list_host_midi_ports(std::ostream& out);
 
 // What attach_host_midi does, with the settings already read and the back ends opened by
-// `open` (the tests give a fake). `notice` gets the line to show the user. With `synth`, the
-// built-in synthesizer and the audio file are set up as it says.
+// `open` (the tests give a fake). `notice` gets the line to show the user.
 using BackendOpener =
     std::function<std::unique_ptr<HostMidiBackend>(MidiBackendChoice which, std::string& error)>;
 bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
                            const HostMidiSettings& settings, const BackendOpener& open,
-                           std::string& error, std::string& notice,
-                           const SynthSettings* synth = nullptr);
+                           std::string& error, std::string& notice, const SoundOpener& sound = {});
 
 }  // namespace vantor
