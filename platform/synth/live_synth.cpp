@@ -72,6 +72,7 @@ struct LiveSound::Driver {
         fluid_settings_setint(settings, "audio.periods", DRIVER_PERIODS);
         fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "music");
         snd_lib_error_set_handler(&quiet_alsa);
+        quiet_fluidsynth();
         for (const char* candidate : AUDIO_DRIVERS) {
             if (fluid_settings_setstr(settings, "audio.driver", candidate) != FLUID_OK) continue;
             driver = new_fluid_audio_driver2(settings, &Driver::callback, this);

@@ -7,14 +7,17 @@
 namespace vantor {
 
 namespace {
-// FluidSynth prints its warnings and errors itself; ours are one line each, from here.
 void quiet(int, const char*, void*) {}
 }  // namespace
 
-std::unique_ptr<SynthEngine> SynthEngine::open(const std::string& soundFont, int sampleRate,
-                                               std::string& error) {
+void quiet_fluidsynth() {
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
         fluid_set_log_function(level, &quiet, nullptr);
+}
+
+std::unique_ptr<SynthEngine> SynthEngine::open(const std::string& soundFont, int sampleRate,
+                                               std::string& error) {
+    quiet_fluidsynth();
     std::error_code ec;
     if (soundFont.empty() || !std::filesystem::is_regular_file(soundFont, ec)) {
         error = soundFont.empty() ? "no SoundFont found" : "no SoundFont at " + soundFont;

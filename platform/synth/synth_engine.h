@@ -12,6 +12,10 @@ struct _fluid_synth_t;
 
 namespace vantor {
 
+// FluidSynth prints its own warnings and errors (an audio driver that is not there, say); ours
+// are one line each. Call before any FluidSynth call that may complain.
+void quiet_fluidsynth();
+
 class SynthEngine {
 public:
     // Null with a one-line `error` when FluidSynth cannot start or the SoundFont does not load.
