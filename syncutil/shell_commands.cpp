@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int LINES_PER_PAGE = 14;
-constexpr int SPEC_LENGTH = 40;
+constexpr int PATTERN_LENGTH = 40;  // the file pattern the user may type
 
 // $_ is a line end in a DOS prompt, $n the drive, $g ">"; a POSIX shell takes PS1 as it stands
 // and knows its commands in lower case.
@@ -124,29 +124,29 @@ void list_directory() {
     if (running) return;
     running = true;
     remove_hot_keys();
-    char spec[SPEC_LENGTH + 1] = "*.map";
+    char typed[PATTERN_LENGTH + 1] = "*.map";
     const bool cursorWasShown = wk_cursor_shown();
     wk_cursor_show();
     const WkWindow listing = wk_open(4, 14, 20, 59, WK_BORDER_SINGLE, menuBorderAttr, dialogAttr);
     if (listing >= 0) {
         wk_title(listing, "[ Directory ]", menuBorderAttr);
-        const WkWindow specWindow =
+        const WkWindow patternWindow =
             wk_open(6, 6, 8, 49, WK_BORDER_SINGLE, menuBorderAttr, dialogAttr);
         int formResult = WK_ERR_ESCAPE;
-        if (specWindow >= 0) {
-            wk_title(specWindow, "[ Filespec ]", menuBorderAttr);
+        if (patternWindow >= 0) {
+            wk_title(patternWindow, "[ Filespec ]", menuBorderAttr);
             WkField field;
             field.row = 0;
             field.column = 1;
             field.picture = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
-            field.text = spec;
+            field.text = typed;
             field.upperCase = true;
             formResult = wk_form(&field, 1, mainTextAttr, mainTextAttr);
-            wk_close(specWindow);
+            wk_close(patternWindow);
         }
         if (formResult != WK_ERR_ESCAPE) {
-            char pattern[SPEC_LENGTH + 1];
-            trimmed(spec, pattern, sizeof pattern);
+            char pattern[PATTERN_LENGTH + 1];
+            trimmed(typed, pattern, sizeof pattern);
             if (!pattern[0]) std::snprintf(pattern, sizeof pattern, "*.*");
             wk_activate(listing);
             wk_clear();

@@ -1,4 +1,4 @@
-// The MIDI OUT stream the timing benches play: four tracks as a sequencer plays them (sixteenth
+// What the timing benches share. The MIDI OUT stream they play: four tracks as a sequencer plays them (sixteenth
 // notes, eighth-note triads, a pitch-bend sweep, drums) and MIDI clock, 10 s at tempo 240, laid
 // on the wire byte after byte at wire speed with running status, as the card sends it. The same
 // stream for every host MIDI system, so that their figures compare.
@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include <sys/resource.h>
+
+#include "api/pc.h"
+#include "machine/host_clock.h"
+#include "machine/machine.h"
 #include "machine/midi_wire.h"
 #include "pc/time.h"
 
@@ -75,6 +80,55 @@ inline std::vector<WireByte> four_track_stream() {
         }
     }
     return wire;
+}
+
+// This process's CPU time so far, in seconds.
+inline double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Plays `wire` through the emulated card at 0x330 in UART mode, each byte written at its time
+// (from 300 ms on), then lets the output settle. Returns the CPU this process used while
+// playing, in percent of a core.
+inline double play_through_card(Machine& machine, const std::vector<WireByte>& wire) {
+    constexpr std::uint16_t DATA = 0x330, STATUS = 0x331;
+    outp(STATUS, 0x3F);  // UART mode
+    while (inp(STATUS) & 0x80) machine.idle_until(machine.now() + 100 * NS_PER_US);
+    (void)inp(DATA);  // the acknowledge
+    const Nanos t0 = machine.now() + 300 * NS_PER_MS;
+    const double cpuBefore = cpu_seconds();
+    const Nanos wallBefore = monotonic_now();
+    const auto waitUntil = [&machine](Nanos at) {  // an idle wait may end early on input
+        while (machine.now() < at) machine.idle_until(at);
+    };
+    for (const WireByte& w : wire) {
+        waitUntil(t0 + w.start);
+        while (inp(STATUS) & 0x40) machine.idle_until(machine.now() + 50 * NS_PER_US);
+        outp(DATA, w.byte);
+    }
+    waitUntil(machine.now() + 60 * NS_PER_MS);
+    const double cpuPercent = 100.0 * (cpu_seconds() - cpuBefore) /
+                              (static_cast<double>(monotonic_now() - wallBefore) / NS_PER_S);
+    waitUntil(machine.now() + 200 * NS_PER_MS);
+    return cpuPercent;
+}
+
+struct Stats {
+    double mean = 0, p99 = 0, max = 0;
+};
+inline Stats stats_of(std::vector<double> values) {
+    Stats s;
+    if (values.empty()) return s;
+    std::sort(values.begin(), values.end());
+    double sum = 0;
+    for (double v : values) sum += v;
+    s.mean = sum / static_cast<double>(values.size());
+    s.p99 = values[std::min(values.size() - 1, static_cast<std::size_t>(0.99 * values.size()))];
+    s.max = values.back();
+    return s;
 }
 
 }  // namespace vantor::bench

@@ -130,21 +130,6 @@ std::vector<Intended> framed(const std::vector<WireByte>& wire) {
 
 // ---- analysis ----
 
-struct Stats {
-    double mean = 0, p99 = 0, max = 0;
-};
-Stats stats_of(std::vector<double> values) {
-    Stats s;
-    if (values.empty()) return s;
-    std::sort(values.begin(), values.end());
-    double sum = 0;
-    for (double v : values) sum += v;
-    s.mean = sum / static_cast<double>(values.size());
-    s.p99 = values[std::min(values.size() - 1, static_cast<std::size_t>(0.99 * values.size()))];
-    s.max = values.back();
-    return s;
-}
-
 Nanos measure_jack_offset() {
     Nanos best = NEVER, offset = 0;
     for (int i = 0; i < 9; ++i) {
@@ -159,13 +144,6 @@ Nanos measure_jack_offset() {
 void sleep_until(Nanos monotonic) {
     timespec ts{static_cast<time_t>(monotonic / NS_PER_S), static_cast<long>(monotonic % NS_PER_S)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
-}
-
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Our MIDI OUT also goes to the clock recorder, which gives each event its absolute frame.
@@ -230,7 +208,6 @@ struct WireTap final : MidiByteSink {
 // The same stream through the emulated card on a real-time machine: a program puts the card
 // in UART mode and writes each byte to the data port at its time, as a sequencer would.
 Played play_through_card(const std::vector<WireByte>& wire) {
-    constexpr std::uint16_t DATA = 0x330, STATUS = 0x331;
     Played played;
     setenv("VANTOR_MIDI", "jack", 1);
     setenv("VANTOR_MIDI_OUT", (std::string(DUMP_CLIENT) + ":input").c_str(), 1);
@@ -256,24 +233,7 @@ Played play_through_card(const std::vector<WireByte>& wire) {
         std::printf("  %s\n", error.empty() ? "cannot connect the clock recorder" : error.c_str());
         return played;
     }
-    outp(STATUS, 0x3F);  // UART mode
-    while (inp(STATUS) & 0x80) machine.idle_until(machine.now() + 100 * NS_PER_US);
-    (void)inp(DATA);  // the acknowledge
-    const Nanos t0 = machine.now() + 300 * NS_PER_MS;
-    const double cpuBefore = cpu_seconds();
-    const Nanos wallBefore = monotonic_now();
-    const auto waitUntil = [&machine](Nanos at) {  // an idle wait may end early on input
-        while (machine.now() < at) machine.idle_until(at);
-    };
-    for (const WireByte& w : wire) {
-        waitUntil(t0 + w.start);
-        while (inp(STATUS) & 0x40) machine.idle_until(machine.now() + 50 * NS_PER_US);
-        outp(DATA, w.byte);
-    }
-    waitUntil(machine.now() + 60 * NS_PER_MS);
-    played.cpuPercent = 100.0 * (cpu_seconds() - cpuBefore) /
-                        (static_cast<double>(monotonic_now() - wallBefore) / NS_PER_S);
-    waitUntil(machine.now() + 200 * NS_PER_MS);
+    played.cpuPercent = play_through_card(machine, wire);
     const Nanos machineToHost = -machine.host_to_machine(0);
     machine.shutdown();
     if (std::getenv("VANTOR_BENCH_DEBUG")) {

@@ -1,7 +1,7 @@
 // What the platform has to tell the user while a program runs: where MIDI goes (one line that
 // may change, as other programs connect to our ports), and things that happened once (input
-// dropped, the MIDI server gone). Parts post here on the machine thread; the front end shows
-// them (the terminal's title, standard error) as its screen allows.
+// dropped, the MIDI server gone). The machine's parts post here on the machine thread; the
+// front end shows them (the terminal's title, standard error) as its screen allows.
 #pragma once
 #include <cstdint>
 #include <string>

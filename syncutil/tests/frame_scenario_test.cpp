@@ -234,11 +234,11 @@ TEST(SyncutilFrame, DirectoryListingOfThirtyFilesNeedsNoPause) {
     Steps steps;
     steps.started().key("F").key("r").screen().key("Enter").screen().key("Space").screen();
     const auto run = synctest::run(steps, map_files(30));
-    const Screen spec(run, 1);
-    ASSERT_TRUE(spec.complete()) << run.err;
-    EXPECT_EQ(spec.ascii(6, 22, 12), "[ Filespec ]");
-    EXPECT_EQ(spec.ascii(7, 8, 6), "*.map ");
-    EXPECT_EQ(spec.attr(7, 8), 0x71);
+    const Screen question(run, 1);
+    ASSERT_TRUE(question.complete()) << run.err;
+    EXPECT_EQ(question.ascii(6, 22, 12), "[ Filespec ]");
+    EXPECT_EQ(question.ascii(7, 8, 6), "*.map ");
+    EXPECT_EQ(question.attr(7, 8), 0x71);
     const Screen list(run, 2);
     EXPECT_EQ(list.ascii(4, 30, 13), "[ Directory ]");
     EXPECT_EQ(list.ascii(5, 15, 38), " S01.MAP        S02.MAP        S03.MAP");

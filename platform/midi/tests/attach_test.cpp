@@ -194,7 +194,6 @@ TEST_F(AttachFixture, WherePortsGoBothWaysTheCardIsOnePortAndTheMetronomeTheNext
     EXPECT_EQ(notice, "MIDI via ALSA sequencer: MIDI OUT and IN \"VANTOR MIDI\" (130:0), "
                       "metronome \"VANTOR metronome\" (130:1)");
 
-    const Nanos toHost = -machine->host_to_machine(0);
     for (std::uint8_t b : {0x90, 0x3C, 0x40}) outs[0]->midi_byte(b, 7 * NS_PER_MS);
     metronomes[0]->metronome_click(true, 8 * NS_PER_MS);
     EXPECT_EQ(opened->outs[0]->sent.size(), 1u) << "MIDI OUT leaves by the card's port";
