@@ -127,8 +127,9 @@ TEST(SynthOverJack, OurAudioPortsCarryTheNotesAndAListenerOnMidiOutSilencesThem)
     EXPECT_GT(during, 1e-6);
     EXPECT_LT(beforeIt, 0.001 * during);
 
-    // An organ note held; a MIDI reader connects to our MIDI OUT while it sounds: from the next
-    // period on our ports carry silence.
+    // An organ note held; a MIDI reader connects to our MIDI OUT while it sounds: our ports carry
+    // silence from the period after the one in flight when the connection was made (the server
+    // changes its graph between periods, and a period may already be under way).
     peer.send({0xC0, 19});
     std::this_thread::sleep_for(50ms);
     peer.send({0x90, 69, 100});
@@ -146,7 +147,7 @@ TEST(SynthOverJack, OurAudioPortsCarryTheNotesAndAListenerOnMidiOutSilencesThem)
     for (std::int64_t i = connectedAt - 4 * period; i < static_cast<std::int64_t>(heard.size());
          ++i)
         if (heard[static_cast<std::size_t>(i)] != 0.0F) lastSound = i;
-    EXPECT_LE(lastSound, connectedAt + period)
+    EXPECT_LE(lastSound, connectedAt + 2 * period)
         << "samples after the connection: " << lastSound - connectedAt;
     // A note played while the reader listens is its to play, not ours.
     peer.send({0x90, 72, 100});
@@ -155,7 +156,7 @@ TEST(SynthOverJack, OurAudioPortsCarryTheNotesAndAListenerOnMidiOutSilencesThem)
     peer.send({0x80, 69, 0});
     std::this_thread::sleep_for(200ms);
     heard = ears.samples(first);
-    for (std::size_t i = static_cast<std::size_t>(connectedAt + period); i < heard.size(); ++i)
+    for (std::size_t i = static_cast<std::size_t>(connectedAt + 2 * period); i < heard.size(); ++i)
         ASSERT_EQ(heard[i], 0.0F) << "sound at " << i - static_cast<std::size_t>(connectedAt);
 
     // The reader goes: the next note is heard from us again.
