@@ -115,6 +115,7 @@ TEST(EndingsOverJack, APipeNotReadDoesNotHoldTheEchoUpNorLoseLines) {
         run.type(" ");
         const std::size_t before = wait_until_echoing(peer);
         ASSERT_GT(before, 0u) << "the monitor does not echo";
+        const MissedPeriods missed(peer);
 
         // 625 bytes a second, a fifth of 3125: a three-byte note every 4.8 ms, for 16 s, far
         // more lines than the pipe holds.

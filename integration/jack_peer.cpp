@@ -2,7 +2,10 @@
 
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <iterator>
 #include <thread>
 
 namespace vantor::testing {
@@ -25,6 +28,7 @@ JackPeer::JackPeer(const std::string& name) : name_(name) {
     click_ = jack_port_register(client_, "click", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (out_ == nullptr || in_ == nullptr || click_ == nullptr ||
         jack_set_process_callback(client_, &JackPeer::process, this) != 0 ||
+        jack_set_xrun_callback(client_, &JackPeer::xrun, this) != 0 ||
         jack_activate(client_) != 0) {
         jack_client_close(client_);
         client_ = nullptr;
@@ -42,12 +46,26 @@ int JackPeer::process(jack_nframes_t frames, void* self) {
     return static_cast<JackPeer*>(self)->on_process(frames);
 }
 
+int JackPeer::xrun(void* self) {
+    static_cast<JackPeer*>(self)->xruns_.fetch_add(1);
+    return 0;
+}
+
 int JackPeer::on_process(jack_nframes_t frames) {
     const std::int64_t periodStart = jack_last_frame_time(client_);
     void* outBuffer = jack_port_get_buffer(out_, frames);
     void* inBuffer = jack_port_get_buffer(in_, frames);
     jack_midi_clear_buffer(outBuffer);
+    jack_nframes_t cycleFrame = 0;
+    jack_time_t cycleUs = 0, nextUs = 0;
+    float periodUs = 0;
+    if (jack_get_cycle_times(client_, &cycleFrame, &cycleUs, &nextUs, &periodUs) != 0) {
+        cycleUs = jack_frames_to_time(client_, static_cast<jack_nframes_t>(periodStart));
+        nextUs = jack_frames_to_time(client_, static_cast<jack_nframes_t>(periodStart + frames));
+    }
     std::lock_guard lock(mutex_);
+    periods_.push_back({periodStart, frames, static_cast<std::int64_t>(cycleUs),
+                        static_cast<std::int64_t>(nextUs)});
     // A period's MIDI buffer holds only so many events; what does not fit goes in the next.
     std::size_t written = 0;
     while (written < outgoing_.size()) {
@@ -100,9 +118,23 @@ std::vector<PeerEvent> JackPeer::received() {
 }
 
 std::int64_t JackPeer::usecs_of(std::int64_t frame) const {
-    return client_ != nullptr ? static_cast<std::int64_t>(jack_frames_to_time(
-                                    client_, static_cast<jack_nframes_t>(frame)))
-                              : 0;
+    if (client_ == nullptr) return 0;
+    {
+        std::lock_guard lock(mutex_);
+        const auto after =
+            std::upper_bound(periods_.begin(), periods_.end(), frame,
+                             [](std::int64_t f, const Period& period) { return f < period.frame; });
+        if (after != periods_.begin()) {
+            const Period& period = *std::prev(after);
+            if (frame < period.frame + period.frames) {
+                return period.usecs + (frame - period.frame) * (period.nextUsecs - period.usecs) /
+                                          std::max<std::int64_t>(period.frames, 1);
+            }
+        }
+    }
+    // A frame from before this client ran, or one still to come: the server's estimate.
+    return static_cast<std::int64_t>(
+        jack_frames_to_time(client_, static_cast<jack_nframes_t>(frame)));
 }
 
 bool JackPeer::wait_until_connected(const std::string& from, const std::string& to,
@@ -118,6 +150,11 @@ bool JackPeer::wait_until_connected(const std::string& from, const std::string& 
 
 std::int64_t JackPeer::frames_now() const {
     return client_ != nullptr ? jack_frame_time(client_) : 0;
+}
+
+MissedPeriods::~MissedPeriods() {
+    if (const int missed = peer_.xruns() - before_; missed > 0)
+        std::printf("the JACK server missed %d periods during the test\n", missed);
 }
 
 }  // namespace vantor::testing

@@ -5,6 +5,7 @@
 #pragma once
 #include <jack/jack.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -41,14 +42,22 @@ public:
     // Waits until port `from` is connected to port `to` (full names), asking through this
     // client: opening a client of its own for the question can time out on a loaded server.
     bool wait_until_connected(const std::string& from, const std::string& to, int timeoutMs) const;
-    // The wall-clock time (microseconds, JACK's clock) at which that frame was due. The dummy
-    // driver's frames keep only roughly to the wall clock, and the program times its MIDI by
-    // the wall clock, so spacings are compared in these.
+    // The wall-clock time (microseconds, JACK's clock) at which that frame was due, as the
+    // server gave it for the frame's period while that period ran. The dummy driver's frames
+    // keep only roughly to the wall clock (a period it wakes late for is not made up: the
+    // frames fall behind for good), and the program times its MIDI by the wall clock, so
+    // spacings are compared in these. Asking the server afterwards would map an old frame
+    // through today's estimate, which a late period has moved.
     [[nodiscard]] std::int64_t usecs_of(std::int64_t frame) const;
     [[nodiscard]] std::uint32_t sample_rate() const { return sampleRate_; }
+    // How many times the server has said it missed a period since this client started. In
+    // a missed period a client may not run, and the events it would have passed on are lost
+    // to it alone: two clients then disagree about what was played.
+    [[nodiscard]] int xruns() const { return xruns_.load(); }
 
 private:
     static int process(jack_nframes_t frames, void* self);
+    static int xrun(void* self);
     int on_process(jack_nframes_t frames);
 
     std::string name_;
@@ -58,10 +67,32 @@ private:
     jack_port_t* in_ = nullptr;
     jack_port_t* click_ = nullptr;
     std::uint32_t sampleRate_ = 48000;
-    std::mutex mutex_;  // the process thread and the test share the two lists
+    std::atomic<int> xruns_{0};
+    mutable std::mutex mutex_;  // the process thread and the test share the two lists
     std::vector<std::vector<std::uint8_t>> outgoing_;
     std::vector<std::int64_t> sentFrames_;
     std::vector<PeerEvent> incoming_;
+    struct Period {
+        std::int64_t frame = 0;  // its first frame
+        std::int64_t frames = 0;
+        std::int64_t usecs = 0;  // when it started and when the next one does
+        std::int64_t nextUsecs = 0;
+    };
+    std::vector<Period> periods_;  // every period since the client started, in order
+};
+
+// Says, when it goes, how many periods the server missed while it was there: a test's figures
+// are read with it in the log (a missed period can move or lose a client's events).
+class MissedPeriods {
+public:
+    explicit MissedPeriods(const JackPeer& peer) : peer_(peer), before_(peer.xruns()) {}
+    ~MissedPeriods();
+    MissedPeriods(const MissedPeriods&) = delete;
+    MissedPeriods& operator=(const MissedPeriods&) = delete;
+
+private:
+    const JackPeer& peer_;
+    int before_;
 };
 
 }  // namespace vantor::testing

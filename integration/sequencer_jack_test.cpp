@@ -71,6 +71,7 @@ TEST(SequencerOverJack, ATakeRecordedFromJackPlaysBackAtItsSpacing) {
         // only the rest of the word arrives in one piece); give the drawing a moment to finish.
         ASSERT_TRUE(sequencer.wait_for("-Help", 10s)) << sequencer.output();
         std::this_thread::sleep_for(300ms);
+        const MissedPeriods missed(peer);
 
         std::size_t mark = sequencer.output().size();
         sequencer.type("r");

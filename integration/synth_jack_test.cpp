@@ -86,7 +86,7 @@ private:
 }  // namespace
 
 TEST(SynthOverJack, OurAudioPortsCarryTheNotesAndAListenerOnMidiOutSilencesThem) {
-    JackServer server(64);
+    JackServer server(64, true);  // real-time where the host grants it, as users run JACK for music
     ASSERT_TRUE(server.up()) << server.why();
     JackPeer peer("vantor-peer");
     ASSERT_TRUE(peer.up()) << "JACK status " << peer.open_status();
@@ -109,6 +109,7 @@ TEST(SynthOverJack, OurAudioPortsCarryTheNotesAndAListenerOnMidiOutSilencesThem)
     ASSERT_TRUE(ears.connect("VANTOR:VANTOR synth right", "vantor-ears:right"));
     midimon.type(" ");
     std::this_thread::sleep_for(300ms);
+    const MissedPeriods missed(peer);
 
     const double rate = ears.rate();
     const double a4 = 440.0;
@@ -179,7 +180,7 @@ TEST(SynthOverJack, OurAudioPortsCarryTheNotesAndAListenerOnMidiOutSilencesThem)
 // we record our audio ports: every note is heard at its pitch from the frame the reader got its
 // Note On (our MIDI OUT and our audio keep the same constant delay), and stops with its Note Off.
 TEST(SynthOverJack, EachNoteSoundsWithItsMidiOutEventAtItsPitchAndStopsWithItsNoteOff) {
-    JackServer server(64);
+    JackServer server(64, true);  // real-time where the host grants it, as users run JACK for music
     ASSERT_TRUE(server.up()) << server.why();
     JackPeer peer("vantor-peer");
     ASSERT_TRUE(peer.up()) << "JACK status " << peer.open_status();
@@ -198,6 +199,7 @@ TEST(SynthOverJack, EachNoteSoundsWithItsMidiOutEventAtItsPitchAndStopsWithItsNo
     ASSERT_TRUE(ears.connect("VANTOR:VANTOR synth right", "vantor-ears:right"));
     midimon.type(" ");
     std::this_thread::sleep_for(300ms);
+    const MissedPeriods missed(peer);
 
     const int keys[] = {57, 64, 69, 76};  // A3, E4, A4, E5: one piano note each
     const std::string soundFont = vantor::choose_sound_font("");

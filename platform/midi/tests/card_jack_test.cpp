@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "api/pc.h"
 #include "jack_peer.h"
@@ -167,28 +168,11 @@ std::vector<Recorded> parse_take(const std::vector<std::uint8_t>& take) {
     return items;
 }
 
-}  // namespace
-
-TEST(CardOverJack, ATakeFromJackMidiseqHasEveryTimingByteWithinAClockOfItsNotesTimes) {
-    // At tempo 200 and 192 clocks a quarter the card counts 640 clocks a second (1.5625 ms).
-    constexpr double CLOCKS_PER_US = 200.0 * 192 / 60 / 1e6;
-    JackServer server(64, true);
-    ASSERT_TRUE(server.up()) << server.why();
-    // A 750 ms loop of four short notes at uneven distances (none a whole number of clocks
-    // apart), each note a pitch of its own.
-    ChildProcess seq({"jack_midiseq", "vantor-take-seq", "36000", "0", "60", "1000", "9000", "62",
-                      "1000", "21000", "64", "1000", "30000", "65", "1000"},
-                     {});
-    ASSERT_TRUE(wait_for_jack_port("vantor-take-seq:out"));
-    // The exact times: the same notes as JACK delivers them to a client of the test's own.
-    JackPeer peer("vantor-take-peer");
-    ASSERT_TRUE(peer.up());
-    ChildProcess wire({"jack_connect", "vantor-take-seq:out", peer.in_name()}, {});
-    ASSERT_TRUE(peer.wait_until_connected("vantor-take-seq:out", peer.in_name(), 5000));
-    const Env env{{"VANTOR_MIDI", "jack"},
-                  {"VANTOR_MIDI_IN", "vantor-take-seq:out"},
-                  {"VANTOR_METRONOME", "none"}};
-
+// One take of three loops of the notes through a card of its own (a fresh machine on the
+// server, its MIDI IN connected to `source`), at tempo 200 and 192 clocks a quarter.
+std::vector<std::uint8_t> record_a_take(const char* source) {
+    const Env env{
+        {"VANTOR_MIDI", "jack"}, {"VANTOR_MIDI_IN", source}, {"VANTOR_METRONOME", "none"}};
     MachineConfig config;
     config.cards.front().irq = 0;  // polled
     Machine machine(config, ClockKind::real);
@@ -200,8 +184,10 @@ TEST(CardOverJack, ATakeFromJackMidiseqHasEveryTimingByteWithinAClockOfItsNotesT
     const MidiJackEnds jacks{&card, [&card](MidiByteSink* s) { card.add_midi_out(s); },
                              [&card](MetronomeSink* s) { card.add_metronome(s); }};
     std::string error;
-    ASSERT_TRUE(attach_host_midi(machine, jacks, error)) << error;
-
+    if (!attach_host_midi(machine, jacks, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
     std::vector<std::uint8_t> take;
     command(0xFF, take, machine);  // reset
     command(0xC8, take, machine);  // 192 clocks a quarter
@@ -209,7 +195,6 @@ TEST(CardOverJack, ATakeFromJackMidiseqHasEveryTimingByteWithinAClockOfItsNotesT
     outp(DATA, 200);
     command(0x8C, take, machine);  // no measure ends in the take
     take.clear();
-    const std::size_t before = peer.received().size();
     command(0x22, take, machine);  // start recording
     // Three loops, taken as a program's loop takes them: reading the status port over and
     // over, so the machine runs ahead of the wall clock as far as the pacing lets it.
@@ -223,7 +208,45 @@ TEST(CardOverJack, ATakeFromJackMidiseqHasEveryTimingByteWithinAClockOfItsNotesT
         machine.idle_until(machine.now() + NS_PER_MS);
     }
     machine.shutdown();
-    const auto played = peer.received();
+    return take;
+}
+
+}  // namespace
+
+TEST(CardOverJack, ATakeFromJackMidiseqHasEveryTimingByteWithinAClockOfItsNotesTimes) {
+    // At tempo 200 and 192 clocks a quarter the card counts 640 clocks a second (1.5625 ms).
+    constexpr double CLOCKS_PER_US = 200.0 * 192 / 60 / 1e6;
+    JackServer server(256, true);
+    ASSERT_TRUE(server.up()) << server.why();
+    // A 750 ms loop of four short notes at uneven distances (none a whole number of clocks
+    // apart), each note a pitch of its own.
+    ChildProcess seq({"jack_midiseq", "vantor-take-seq", "36000", "0", "60", "1000", "9000", "62",
+                      "1000", "21000", "64", "1000", "30000", "65", "1000"},
+                     {});
+    ASSERT_TRUE(wait_for_jack_port("vantor-take-seq:out"));
+    // The exact times: the same notes as JACK delivers them to a client of the test's own.
+    JackPeer peer("vantor-take-peer");
+    ASSERT_TRUE(peer.up());
+    ChildProcess wire({"jack_connect", "vantor-take-seq:out", peer.in_name()}, {});
+    ASSERT_TRUE(peer.wait_until_connected("vantor-take-seq:out", peer.in_name(), 5000));
+
+    // A server that misses periods (a loaded host without real-time scheduling) may leave a
+    // client out of one, and then that client alone loses the notes of the period: the card
+    // and the test's client no longer heard the same notes. Such a take is taken again, and
+    // the last is judged whatever happened during it.
+    constexpr int ATTEMPTS = 4;
+    std::vector<std::uint8_t> take;
+    std::vector<PeerEvent> played;
+    std::size_t before = 0;
+    for (int attempt = 1; attempt <= ATTEMPTS; ++attempt) {
+        before = peer.received().size();
+        const int xrunsBefore = peer.xruns();
+        take = record_a_take("vantor-take-seq:out");
+        played = peer.received();
+        if (peer.xruns() == xrunsBefore) break;
+        std::cout << "take " << attempt << ": the server missed " << peer.xruns() - xrunsBefore
+                  << " periods\n";
+    }
     seq.stop();
 
     const auto recorded = parse_take(take);
@@ -233,14 +256,15 @@ TEST(CardOverJack, ATakeFromJackMidiseqHasEveryTimingByteWithinAClockOfItsNotesT
     std::size_t p = before;
     while (p < played.size() && played[p].bytes != recorded[0].message) ++p;
     ASSERT_LT(p + recorded.size(), played.size() + 1) << "the take does not match the notes";
-    // Where each message falls in clocks after the first, exactly (from the frames it was
-    // played at: the dummy driver keeps the frame count to the wall clock), against the clocks
-    // the card's timing bytes add up to.
+    // Where each message falls in clocks after the first, exactly (from the wall-clock time
+    // of the frame it was played at: a period the dummy driver wakes late for puts its frames
+    // behind the wall clock for good), against the clocks the card's timing bytes add up to.
     double lowest = 1e9, highest = -1e9;
     for (std::size_t k = 0; k < recorded.size(); ++k) {
         ASSERT_EQ(recorded[k].message, played[p + k].bytes) << "item " << k;
-        const double exact = static_cast<double>(played[p + k].frame - played[p].frame) * 1e6 /
-                             peer.sample_rate() * CLOCKS_PER_US;
+        const double exact = static_cast<double>(peer.usecs_of(played[p + k].frame) -
+                                                 peer.usecs_of(played[p].frame)) *
+                             CLOCKS_PER_US;
         const double off = static_cast<double>(recorded[k].clock - recorded[0].clock) - exact;
         lowest = std::min(lowest, off);
         highest = std::max(highest, off);
