@@ -1,12 +1,12 @@
 #include "synth/live_synth.h"
 
 #include <alsa/asoundlib.h>
-#include <fluidsynth.h>
 
 #include <atomic>
 #include <filesystem>
 
 #include "machine/host_clock.h"
+#include "synth/fluid_library.h"
 
 namespace vantor {
 
@@ -28,6 +28,7 @@ constexpr Nanos WAKE_MARGIN = 1 * NS_PER_MS;
 // asked for: block n starts at the first callback's time plus n frames, so a late callback does
 // not move the music.
 struct LiveSound::Driver {
+    const FluidLibrary* fluid = nullptr;
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
     // Set once the synthesizer is loaded: the driver is opened first (a machine without sound
@@ -39,8 +40,8 @@ struct LiveSound::Driver {
     std::string name;
 
     ~Driver() {
-        if (driver) delete_fluid_audio_driver(driver);
-        if (settings) delete_fluid_settings(settings);
+        if (driver) fluid->deleteAudioDriver(driver);
+        if (settings) fluid->deleteSettings(settings);
     }
 
     static int callback(void* data, int len, int, float*[], int nout, float* out[]) {
@@ -62,20 +63,22 @@ struct LiveSound::Driver {
     }
 
     bool open(std::string& why) {
-        settings = new_fluid_settings();
+        fluid = fluid_library(why);
+        if (!fluid) return false;
+        settings = fluid->newSettings();
         if (!settings) {
             why = "FluidSynth cannot start";
             return false;
         }
-        fluid_settings_setnum(settings, "synth.sample-rate", DRIVER_SAMPLE_RATE);
-        fluid_settings_setint(settings, "audio.period-size", DRIVER_PERIOD);
-        fluid_settings_setint(settings, "audio.periods", DRIVER_PERIODS);
-        fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "music");
+        fluid->settingsSetNum(settings, "synth.sample-rate", DRIVER_SAMPLE_RATE);
+        fluid->settingsSetInt(settings, "audio.period-size", DRIVER_PERIOD);
+        fluid->settingsSetInt(settings, "audio.periods", DRIVER_PERIODS);
+        fluid->settingsSetStr(settings, "audio.pulseaudio.media-role", "music");
         snd_lib_error_set_handler(&quiet_alsa);
-        quiet_fluidsynth();
+        quiet_fluidsynth(*fluid);
         for (const char* candidate : AUDIO_DRIVERS) {
-            if (fluid_settings_setstr(settings, "audio.driver", candidate) != FLUID_OK) continue;
-            driver = new_fluid_audio_driver2(settings, &Driver::callback, this);
+            if (fluid->settingsSetStr(settings, "audio.driver", candidate) != FLUID_OK) continue;
+            driver = fluid->newAudioDriver2(settings, &Driver::callback, this);
             if (driver) {
                 name = candidate;
                 return true;

@@ -12,13 +12,16 @@ struct _fluid_synth_t;
 
 namespace vantor {
 
+struct FluidLibrary;
+
 // FluidSynth prints its own warnings and errors (an audio driver that is not there, say); ours
 // are one line each. Call before any FluidSynth call that may complain.
-void quiet_fluidsynth();
+void quiet_fluidsynth(const FluidLibrary& fluid);
 
 class SynthEngine {
 public:
-    // Null with a one-line `error` when FluidSynth cannot start or the SoundFont does not load.
+    // Null with a one-line `error` when FluidSynth cannot be loaded or started or the SoundFont
+    // does not load.
     static std::unique_ptr<SynthEngine> open(const std::string& soundFont, int sampleRate,
                                              std::string& error);
     ~SynthEngine();
@@ -35,7 +38,8 @@ public:
     [[nodiscard]] int sample_rate() const { return sampleRate_; }
 
 private:
-    SynthEngine() = default;
+    explicit SynthEngine(const FluidLibrary& fluid) : fluid_(fluid) {}
+    const FluidLibrary& fluid_;
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
     int sampleRate_ = 0;
