@@ -30,6 +30,10 @@ public:
 
     // Anything but a poll that found nothing: a platform call, an interrupt, a changed answer.
     void activity() { ++activity_; }
+    // A device or script event ran. It changes nothing a program can see unless it interrupts
+    // (which is activity), so the loop stays idle; only the poll that took it does not jump,
+    // so that whatever the program does right after that poll happens at its own time.
+    void event_ran() { eventRan_ = true; }
 
     // A poll of `look` found nothing new at machine time `now`. When the loop has been idle
     // long enough, returns the machine time one turn of it takes (the time between this poll
@@ -50,7 +54,9 @@ public:
         }
         site.at = now;
         site.activity = activity_;
-        return site.streak >= POLLS_BEFORE_IDLE ? site.period : 0;
+        const bool afterEvent = eventRan_;
+        eventRan_ = false;
+        return site.streak >= POLLS_BEFORE_IDLE && !afterEvent ? site.period : 0;
     }
 
     // The clock moved by `by` as if the idle loop had gone on turning meanwhile.
@@ -65,6 +71,7 @@ private:
     };
     std::array<Site, 2> sites_{};
     std::uint64_t activity_ = 1;  // no site starts out as quiet
+    bool eventRan_ = false;
 };
 
 }  // namespace vantor

@@ -162,11 +162,12 @@ void Machine::sync() {
         power_off("the time limit of the script has passed");
     }
     scheduler_.set_now(std::max(scheduler_.now(), now_));
-    // In virtual time a device or script event coming due counts as a change, so that a jump
-    // never passes one. In real time, where nothing needs to land exactly, only what a program
-    // can observe counts (an interrupt, a key, a call): a card's clock ticking through a
-    // polling loop does not keep it from idling.
-    if (clockKind_ == ClockKind::virtual_ && next_event() <= now_) idle_.activity();
+    // A device or script event coming due is no activity by itself: a program sees a device
+    // only through an interrupt or a port (both activity), and an idle jump stops short of the
+    // next event anyway (idle_for_turns). So a card's clock ticking through a polling loop does
+    // not keep it from idling, in virtual time as in real time; in virtual time the poll that
+    // takes the event does not jump (the next one may).
+    if (clockKind_ == ClockKind::virtual_ && next_event() <= now_) idle_.event_ran();
     if (frontend_) frontend_->poll(now_);
     for (InputSource* source : inputs_) source->drain(now_);
     scheduler_.run_due(now_);

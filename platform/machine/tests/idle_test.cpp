@@ -127,6 +127,41 @@ TEST_F(VirtualMachine, AnInterruptEndsTheIdleJumpAtItsPoll) {
     gLine = nullptr;
 }
 
+TEST_F(VirtualMachine, ADeviceClockThatDoesNotInterruptLeavesAPollLoopIdle) {
+    // A card's clock ticks every millisecond and interrupts only at its 100th tick, as a card
+    // playing counts clocks between requests. The loop idles between the ticks (two polls a
+    // tick, not one every 15 us) and still sees the interrupt at the poll it would have.
+    static Nanos gSeen = 0;
+    static IrqLine* gLine = nullptr;
+    IrqLine line = machine->bus_irq_line(5);
+    gSeen = 0;
+    gLine = &line;
+    machine->pics().master().set_imr(0);
+    dos_set_vector(0x0D, [] {
+        gSeen = Machine::current()->now();
+        gLine->lower();
+        outp(0x20, 0x20);
+    });
+    int ticks = 0;
+    Timer clock(machine->scheduler(), [&](Nanos due) {
+        if (++ticks == 100)
+            line.raise();
+        else
+            clock.arm(due + NS_PER_MS);
+    });
+    (void)bios_key_ready();
+    const Nanos first = machine->now();
+    clock.arm(first + NS_PER_MS);
+    long polls = 0;
+    while (gSeen == 0) {
+        (void)bios_key_ready();
+        ++polls;
+    }
+    EXPECT_EQ(gSeen, first_poll_at_or_after(first, BIOS_CALL_COST, first + 100 * NS_PER_MS));
+    EXPECT_LT(polls, IdleDetector::POLLS_BEFORE_IDLE + 3 * 100);  // 6667 without idling
+    gLine = nullptr;
+}
+
 namespace {
 
 // A terminal of our own: a pipe whose bytes become keys, delivered at the machine's polls.
