@@ -28,9 +28,6 @@ Nanos local_time_of_day() {
     return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * NS_PER_S;
 }
 
-// A scripted run whose script is over ends when the program keeps polling an empty keyboard
-// and no device has done anything for this long.
-constexpr Nanos QUIET_POWER_OFF = 2000 * NS_PER_MS;
 // Interrupt handlers nest only by priority; this bounds a runaway chain.
 constexpr int MAX_INTERRUPT_DEPTH = 32;
 
@@ -157,6 +154,8 @@ void Machine::sync() {
     if (syncing_ || shutDown_) return;
     if (const int sig = gEndRequest; sig != 0) end_by_signal(sig);
     syncing_ = true;
+    const Nanos quietBefore = quietUntil_;
+    quietUntil_ = NO_QUIET;
     if (clockKind_ == ClockKind::virtual_ && now_ > config_.limit) {
         syncing_ = false;
         power_off("the time limit of the script has passed");
@@ -172,8 +171,9 @@ void Machine::sync() {
     for (InputSource* source : inputs_) source->drain(now_);
     scheduler_.run_due(now_);
     syncing_ = false;
+    if (!shutDown_) quietUntil_ = quietBefore;
     deliver_interrupts();
-    if (clockKind_ == ClockKind::virtual_) {
+    if (clockKind_ == ClockKind::virtual_ && !shutDown_) {
         quietUntil_ = std::min(next_event(), config_.limit + 1);
         keysAtSync_ = bios_.keyboard.count();
     }
@@ -220,11 +220,9 @@ void Machine::wait_for_key() {
     }
 }
 
-void Machine::key_poll_missed() {
-    if (clockKind_ == ClockKind::virtual_ && now_ - lastActivity_ > QUIET_POWER_OFF &&
-        bios_.keyboard.empty() && frontend_ && frontend_->exhausted())
+void Machine::end_if_script_over() {
+    if (bios_.keyboard.empty() && frontend_ && frontend_->exhausted())
         power_off("the script has ended and the program polls an idle keyboard");
-    saw_nothing_new(IdleDetector::Look::keyboard);
 }
 
 void Machine::ticks_read(std::uint32_t ticks) {
@@ -285,6 +283,7 @@ void Machine::power_off(const std::string& why) {
 void Machine::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    quietUntil_ = NO_QUIET;
     for (auto& part : parts_) part->shutdown();
     if (frontend_) frontend_->stop();
     std::fflush(nullptr);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,8 +96,12 @@ public:
     // nothing left to deliver this is the power-off.
     void wait_for_key();
     // A key poll that found nothing; in a scripted run with the script exhausted and a quiet
-    // machine it ends the run the same way.
-    void key_poll_missed();
+    // machine it ends the run the same way. Inline: it is most of what a waiting loop does.
+    void key_poll_missed() {
+        if (clockKind_ == ClockKind::virtual_ && now_ - lastActivity_ > QUIET_POWER_OFF)
+            end_if_script_over();
+        saw_nothing_new(IdleDetector::Look::keyboard);
+    }
     // A tick-count read: a count that has not changed since the last read is a poll that
     // found nothing new.
     void ticks_read(std::uint32_t ticks);
@@ -167,11 +172,17 @@ private:
     void sync();
     void spend_and_sync();
     void idle_for_turns(Nanos turn);
+    // A scripted run whose script is over ends when the program keeps polling an empty keyboard
+    // and no device has done anything for this long.
+    static constexpr Nanos QUIET_POWER_OFF = 2000 * NS_PER_MS;
+    // quietUntil_ is NO_QUIET while a sync runs (a call made from inside it must not skip its
+    // own) and after the shutdown (nothing syncs any more).
+    static constexpr Nanos NO_QUIET = std::numeric_limits<Nanos>::min();
     [[nodiscard]] bool nothing_to_sync() const {
         return now_ < quietUntil_ && now_ < scheduler_.next_due() &&
-               bios_.keyboard.count() == keysAtSync_ && !(interruptFlag_ && pics_.pending()) &&
-               !syncing_ && !shutDown_;
+               bios_.keyboard.count() == keysAtSync_ && !(interruptFlag_ && pics_.pending());
     }
+    void end_if_script_over();
     // Ends the process (status 128 + sig); returns only when called again from inside that.
     void end_by_signal(int sig);
     void deliver_interrupts();

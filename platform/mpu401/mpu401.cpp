@@ -21,7 +21,9 @@ Mpu401::Mpu401(Scheduler& scheduler, IrqLine irq, const CardConfig& config)
       outTimer_(scheduler, [this](Nanos due) { on_midi_out(due); }),
       inTimer_(scheduler, [this](Nanos due) { on_midi_in(due); }),
       uartTimer_(scheduler, [this](Nanos due) { on_uart_tick(due); }),
-      holdTimer_(scheduler, [this](Nanos due) { on_hold(due); }) {}
+      holdTimer_(scheduler, [this](Nanos due) { on_hold(due); }) {
+    update_status();
+}
 
 void Mpu401::install(PortBus& bus) { claim_ = bus.claim(config_.port, 2, *this); }
 void Mpu401::add_midi_out(MidiByteSink* sink) { outs_.push_back(sink); }
@@ -43,16 +45,19 @@ void Mpu401::shutdown() {
 
 // ---- the ports ----
 
-std::uint8_t Mpu401::status() const {
-    if (config_.answer == CardConfig::Answer::mute) return STATUS_NO_DATA | STATUS_UNUSED_BITS;
+void Mpu401::update_status() {
+    if (config_.answer == CardConfig::Answer::mute) {
+        status_ = STATUS_NO_DATA | STATUS_UNUSED_BITS;
+        return;
+    }
     std::uint8_t value = STATUS_UNUSED_BITS;
     if (toHost_.empty()) value |= STATUS_NO_DATA;
     if (midiOut_.size() >= MIDI_OUT_FULL) value |= STATUS_CANNOT_TAKE;
-    return value;
+    status_ = value;
 }
 
 std::uint8_t Mpu401::port_read(std::uint16_t offset) {
-    if (offset == STATUS_OFFSET) return status();
+    if (offset == STATUS_OFFSET) return status_;
     return read_data();
 }
 
@@ -64,6 +69,7 @@ std::uint8_t Mpu401::read_data() {
     }
     const HostByte byte = toHost_.front();
     toHost_.pop_front();
+    update_status();
     lastRead_ = byte.value;
     // Every read drops the line; the next byte in the queue is a new edge.
     irq_.lower();
@@ -127,6 +133,7 @@ void Mpu401::apply(Output& out) {
             if (midiOut_.size() < MIDI_OUT_CAPACITY) midiOut_.push_back(b);
         if (!outTimer_.armed()) outTimer_.arm(std::max(now, outFree_));
     }
+    update_status();
     for (bool accent : out.clicks)
         for (MetronomeSink* sink : metronomes_) sink->metronome_click(accent, now);
     follow_state();
@@ -242,6 +249,7 @@ void Mpu401::on_midi_out(Nanos due) {
     if (midiOut_.empty()) return;
     const std::uint8_t byte = midiOut_.front();
     midiOut_.pop_front();
+    update_status();
     outFree_ = due + MIDI_BYTE_TIME;
     if (!midiOut_.empty()) outTimer_.arm(outFree_);
     for (MidiByteSink* sink : outs_) sink->midi_byte(byte, due);

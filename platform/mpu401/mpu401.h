@@ -57,7 +57,9 @@ public:
     [[nodiscard]] std::uint64_t dropped_messages() const { return droppedMessages_; }
 
 private:
-    [[nodiscard]] std::uint8_t status() const;
+    // The status port's value, made again whenever either queue changes: drivers read it in
+    // loops of tens of thousands.
+    void update_status();
     std::uint8_t read_data();
     [[nodiscard]] mpu::Output new_output() const;  // with the room the host queue has now
     void apply(mpu::Output& out);
@@ -80,6 +82,7 @@ private:
 
     std::deque<mpu::HostByte> toHost_;  // the firmware's queue behind the latch; front = latched
     std::uint8_t lastRead_ = 0xFF;      // an empty latch reads back its last byte
+    std::uint8_t status_ = 0;           // see update_status
     std::uint64_t droppedMessages_ = 0;
     std::deque<std::uint8_t> midiOut_;
     Nanos outFree_ = 0;  // when the MIDI OUT line can start its next byte

@@ -12,13 +12,14 @@ namespace vantor {
 class KeyboardBuffer {
 public:
     static constexpr int SLOTS = 16;
+    static_assert((SLOTS & (SLOTS - 1)) == 0, "count() masks with SLOTS - 1");
     bool push(std::uint16_t keyWord);
     [[nodiscard]] bool empty() const { return head_ == tail_; }
     [[nodiscard]] bool full() const { return (tail_ + 1) % SLOTS == head_; }
     [[nodiscard]] std::uint16_t peek() const { return empty() ? 0 : slots_[head_]; }
     std::uint16_t pop();  // 0 when empty
     void flush() { head_ = tail_; }
-    [[nodiscard]] int count() const { return (tail_ - head_ + SLOTS) % SLOTS; }
+    [[nodiscard]] int count() const { return (tail_ - head_) & (SLOTS - 1); }
 
 private:
     std::array<std::uint16_t, SLOTS> slots_{};

@@ -33,32 +33,17 @@ void PortBus::release(std::uint16_t base) {
     ranges_.erase(std::remove_if(ranges_.begin(), ranges_.end(),
                                  [base](const Range& r) { return r.base == base; }),
                   ranges_.end());
+    last_ = Range{};
 }
 
-const PortBus::Range* PortBus::find(std::uint16_t port) const {
-    // Programs mostly poll one port over and over: look at the last range found first.
-    if (last_ < ranges_.size()) {
-        const Range& r = ranges_[last_];
-        if (port >= r.base && port < r.base + r.count) return &r;
-    }
-    for (std::size_t i = 0; i < ranges_.size(); ++i) {
-        const Range& r = ranges_[i];
+const PortBus::Range* PortBus::find_claimed(std::uint16_t port) const {
+    for (const Range& r : ranges_) {
         if (port >= r.base && port < r.base + r.count) {
-            last_ = i;
-            return &r;
+            last_ = r;
+            return &last_;
         }
     }
     return nullptr;
-}
-
-std::uint8_t PortBus::read(std::uint16_t port) const {
-    const Range* r = find(port);
-    return r ? r->device->port_read(static_cast<std::uint16_t>(port - r->base)) : UNCLAIMED_READ;
-}
-
-void PortBus::write(std::uint16_t port, std::uint8_t value) const {
-    if (const Range* r = find(port))
-        r->device->port_write(static_cast<std::uint16_t>(port - r->base), value);
 }
 
 }  // namespace vantor

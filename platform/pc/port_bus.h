@@ -35,20 +35,33 @@ public:
 
     // Throws std::logic_error when the range overlaps a claimed one (a configuration fault).
     [[nodiscard]] PortClaim claim(std::uint16_t base, std::uint16_t count, PortDevice& device);
-    [[nodiscard]] std::uint8_t read(std::uint16_t port) const;
-    void write(std::uint16_t port, std::uint8_t value) const;
+    // Inline: a driver's wait is a loop of status reads, each a platform call of its own.
+    [[nodiscard]] std::uint8_t read(std::uint16_t port) const {
+        const Range* r = find(port);
+        return r ? r->device->port_read(static_cast<std::uint16_t>(port - r->base))
+                 : UNCLAIMED_READ;
+    }
+    void write(std::uint16_t port, std::uint8_t value) const {
+        if (const Range* r = find(port))
+            r->device->port_write(static_cast<std::uint16_t>(port - r->base), value);
+    }
 
 private:
     friend class PortClaim;
     struct Range {
-        std::uint16_t base;
-        std::uint16_t count;
-        PortDevice* device;
+        std::uint16_t base = 0;
+        std::uint16_t count = 0;
+        PortDevice* device = nullptr;
     };
     void release(std::uint16_t base);
-    const Range* find(std::uint16_t port) const;
+    // Programs mostly poll one port over and over: the last range found is looked at first.
+    const Range* find(std::uint16_t port) const {
+        if (static_cast<unsigned>(port - last_.base) < last_.count) return &last_;
+        return find_claimed(port);
+    }
+    const Range* find_claimed(std::uint16_t port) const;
     std::vector<Range> ranges_;
-    mutable std::size_t last_ = 0;
+    mutable Range last_;  // a copy of the last range found; empty after a release
 };
 
 }  // namespace vantor
