@@ -6,10 +6,42 @@
 
 namespace vantor {
 
+namespace {
+
+// Every line of a trace is stamped, and a busy run writes tens of thousands of them: the
+// digits are made here rather than by snprintf.
+void append_ms(std::string& out, Nanos t) {
+    if (t < 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(t / NS_PER_MS),
+                      static_cast<long long>((t % NS_PER_MS) / NS_PER_US));
+        out += text;
+        return;
+    }
+    char digits[24];
+    int n = 0;
+    for (Nanos ms = t / NS_PER_MS; n == 0 || ms > 0; ms /= 10)
+        digits[n++] = static_cast<char>('0' + ms % 10);
+    while (n > 0) out += digits[--n];
+    const auto us = static_cast<int>((t % NS_PER_MS) / NS_PER_US);
+    out += '.';
+    out += static_cast<char>('0' + us / 100);
+    out += static_cast<char>('0' + us / 10 % 10);
+    out += static_cast<char>('0' + us % 10);
+}
+
+// Two upper-case hex digits, as "%02X" writes a byte.
+void append_hex(std::string& out, unsigned byte) {
+    constexpr char DIGITS[] = "0123456789ABCDEF";
+    out += DIGITS[(byte >> 4) & 0x0F];
+    out += DIGITS[byte & 0x0F];
+}
+
+}  // namespace
+
 std::string format_ms(Nanos t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(t / NS_PER_MS),
-                  static_cast<long long>((t % NS_PER_MS) / NS_PER_US));
+    std::string text;
+    append_ms(text, t);
     return text;
 }
 
@@ -18,13 +50,16 @@ CardTrace::CardTrace(Machine& machine, const std::filesystem::path& file)
 
 void CardTrace::line(Nanos at, const char* what, int value) {
     machine_.note_activity();
-    out_ << format_ms(at) << ' ' << what;
+    line_.clear();
+    append_ms(line_, at);
+    line_ += ' ';
+    line_ += what;
     if (value >= 0) {
-        char hex[12];
-        std::snprintf(hex, sizeof hex, " %02X", value);
-        out_ << hex;
+        line_ += ' ';
+        append_hex(line_, static_cast<unsigned>(value));
     }
-    out_ << '\n';
+    line_ += '\n';
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
 }
 
 void CardTrace::on_command(std::uint8_t command, Nanos at) { line(at, "cmd", command); }
@@ -39,12 +74,15 @@ void MidiOutTrace::midi_byte(std::uint8_t byte, Nanos start) {
     machine_.note_activity();
     // A byte that starts as the previous one ends belongs to the same burst.
     if (lastStart_ < 0 || start > lastStart_ + MIDI_BYTE_TIME) {
-        if (!burst_.empty()) out_ << burst_ << '\n';
-        burst_ = format_ms(start);
+        if (!burst_.empty()) {
+            burst_ += '\n';
+            out_.write(burst_.data(), static_cast<std::streamsize>(burst_.size()));
+        }
+        burst_.clear();
+        append_ms(burst_, start);
     }
-    char hex[4];
-    std::snprintf(hex, sizeof hex, " %02X", byte);
-    burst_ += hex;
+    burst_ += ' ';
+    append_hex(burst_, byte);
     lastStart_ = start;
 }
 
@@ -57,7 +95,10 @@ void MidiOutTrace::shutdown() {
 MetronomeTrace::MetronomeTrace(const std::filesystem::path& file) : out_(file) {}
 
 void MetronomeTrace::metronome_click(bool accent, Nanos at) {
-    out_ << format_ms(at) << (accent ? " accent\n" : " click\n");
+    std::string line;
+    append_ms(line, at);
+    line += accent ? " accent\n" : " click\n";
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void write_screen(const std::filesystem::path& dir, int n,
@@ -75,9 +116,8 @@ void write_screen(const std::filesystem::path& dir, const std::string& name,
         for (int col = 0; col < 80; ++col) {
             const std::uint16_t cell = cells[static_cast<std::size_t>(row * 80 + col)];
             append_utf8(line, cp437_to_unicode(static_cast<std::uint8_t>(cell & 0xFF)));
-            char hex[4];
-            std::snprintf(hex, sizeof hex, col ? " %02X" : "%02X", cell >> 8);
-            attrs += hex;
+            if (col) attrs += ' ';
+            append_hex(attrs, cell >> 8);
         }
         text << line << '\n';
         attr << attrs << '\n';

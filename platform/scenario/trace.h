@@ -28,6 +28,7 @@ private:
     void line(Nanos at, const char* what, int value);
     Machine& machine_;
     std::ofstream out_;
+    std::string line_;  // kept, so that a line costs no allocation
 };
 
 // One line per burst of back-to-back bytes, stamped with the start of its first byte.
