@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "scenario/testing/scenario_run.h"
 
@@ -53,30 +55,46 @@ int main() {
         {"cardtest, start to verdict", "cardtest", diagnostics_run(), 13.4},
         {"sequencer, 20 s take and playback", "sequencer", sequencer_take(), 42.0},
     };
-    std::printf("virtual_speed: scripted runs, machine time covered against host time taken\n");
-    // What starting and ending the program costs alone (loading it and its libraries, the
-    // trace folder): the best of a few runs of a script that stops at once.
-    const auto hostSeconds = [](const char* program, const std::string& script) {
+    // Each figure is the median of RUNS runs (the best in brackets): a shared host slows single
+    // runs down by a good part now and then.
+    constexpr int RUNS = 7;
+    std::printf("virtual_speed: scripted runs, machine time covered against host time taken "
+                "(median of %d, best in brackets)\n",
+                RUNS);
+    const auto hostSeconds = [](const char* program, const std::string& script,
+                                vantor::testing::ScenarioResult* result = nullptr) {
         const auto start = std::chrono::steady_clock::now();
-        (void)vantor::testing::run_scenario(program, script);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto r = vantor::testing::run_scenario(program, script);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (result) *result = std::move(r);
+        return seconds;
+    };
+    const auto median_and_best = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return std::pair{v[v.size() / 2], v.front()};
     };
     for (const Case& c : cases) {
-        double startUp = 1e9;
-        for (int i = 0; i < 5; ++i)
-            startUp = std::min(startUp, hostSeconds(c.program, "at 0 stop\n"));
-        const auto start = std::chrono::steady_clock::now();
-        const auto r = vantor::testing::run_scenario(c.program, c.script);
-        const double host =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // What starting and ending the program costs alone (loading it and its libraries, the
+        // trace folder): a script that stops at once.
+        std::vector<double> startUps;
+        std::vector<double> runs;
+        vantor::testing::ScenarioResult r;
+        for (int i = 0; i < RUNS; ++i) {
+            startUps.push_back(hostSeconds(c.program, "at 0 stop\n"));
+            runs.push_back(hostSeconds(c.program, c.script, &r));
+        }
+        const auto [startUp, bestStartUp] = median_and_best(startUps);
+        const auto [host, best] = median_and_best(runs);
         // A run that ends by the script's end says where on standard error.
         double machine = c.machineSeconds;
         if (const auto at = r.err.find("power off at "); at != std::string::npos)
             machine = std::stod(r.err.substr(at + 13)) / 1000.0;
-        std::printf("%-38s %6.1f s of machine time in %6.3f s: %7.0fx real time (exit %d)\n",
-                    c.what, machine, host, machine / host, r.exitStatus);
-        std::printf("%-38s start-up and end alone %6.3f s; the run less them: %7.0fx\n", "",
-                    startUp, host > startUp ? machine / (host - startUp) : 0.0);
+        std::printf("%-38s %6.1f s of machine time in %6.4f s (%6.4f): %6.0fx real time (%6.0fx) "
+                    "(exit %d)\n",
+                    c.what, machine, host, best, machine / host, machine / best, r.exitStatus);
+        std::printf("%-38s start-up and end alone %6.4f s (%6.4f); the run less them: %6.0fx\n", "",
+                    startUp, bestStartUp, host > startUp ? machine / (host - startUp) : 0.0);
     }
     return 0;
 }

@@ -1,10 +1,13 @@
 #include "scenario/testing/scenario_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -87,18 +90,29 @@ ScenarioResult run_scenario(const std::string& program, const std::string& scrip
         _exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    // Woken the moment the program ends (most runs take a few milliseconds); without a pidfd
+    // the wait looks every 2 ms.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             status = -1;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (ended >= 0) {
+            pollfd p{ended, POLLIN, 0};
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            (void)poll(&p, 1, static_cast<int>(std::min<long long>(ms, 1000)));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
+    if (ended >= 0) close(ended);
     result.exitStatus = (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
     result.out = read_text(outPath);
     result.err = read_text(errPath);
