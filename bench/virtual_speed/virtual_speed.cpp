@@ -70,7 +70,7 @@ int main() {
         if (result) *result = std::move(r);
         return seconds;
     };
-    const auto median_and_best = [](std::vector<double> v) {
+    const auto medianAndBest = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return std::pair{v[v.size() / 2], v.front()};
     };
@@ -84,8 +84,8 @@ int main() {
             startUps.push_back(hostSeconds(c.program, "at 0 stop\n"));
             runs.push_back(hostSeconds(c.program, c.script, &r));
         }
-        const auto [startUp, bestStartUp] = median_and_best(startUps);
-        const auto [host, best] = median_and_best(runs);
+        const auto [startUp, bestStartUp] = medianAndBest(startUps);
+        const auto [host, best] = medianAndBest(runs);
         // A run that ends by the script's end says where on standard error.
         double machine = c.machineSeconds;
         if (const auto at = r.err.find("power off at "); at != std::string::npos)
