@@ -48,9 +48,12 @@ public:
     // most the sum. Host input cannot enter the machine's past (a byte that arrives while the
     // machine is ahead could only be taken that much later), so while host MIDI input may come
     // the lead is small; with none connected it is larger, and a polling program wakes the host
-    // less often.
+    // less often: a song playing over JACK wakes it about 85 times a second at 10 ms (0.7% of a
+    // core for the main thread) against 200 at 4 ms (1.0%). What runs ahead is only ever early
+    // in the machine: MIDI OUT leaves at its own time from the rings, and a key or a signal
+    // ends the wait at once.
     static constexpr Nanos PACE_AHEAD_LISTENING = 500 * NS_PER_US;
-    static constexpr Nanos PACE_AHEAD = 4 * NS_PER_MS;
+    static constexpr Nanos PACE_AHEAD = 10 * NS_PER_MS;
     static constexpr Nanos PACE_CHECK = 200 * NS_PER_US;
     // Every byte of host input reaches the card this long after its arrival: more than the
     // machine's greatest lead while input may come plus the host thread's hand-over, so that no
