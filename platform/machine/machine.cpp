@@ -38,6 +38,8 @@ Machine::Machine(const MachineConfig& config, ClockKind clock)
     currentMachine = this;
     hostEpoch_ = monotonic_now();
     pics_.install(bus_);
+    pics_.on_change(&Machine::interrupts_changed, this);
+    scheduler_.on_armed(&Machine::timer_armed, this);
     // The masks a BIOS leaves: timer, keyboard, cascade and floppy in use on the master; on
     // the slave the clock, line 9 (the ISA line 2), the mouse, the coprocessor and the disk.
     pics_.master().set_imr(config.masterMask.value_or(pics_.dual() ? 0xB8 : 0xBC));
@@ -154,7 +156,6 @@ void Machine::sync() {
     if (syncing_ || shutDown_) return;
     if (const int sig = gEndRequest; sig != 0) end_by_signal(sig);
     syncing_ = true;
-    const Nanos quietBefore = quietUntil_;
     quietUntil_ = NO_QUIET;
     if (clockKind_ == ClockKind::virtual_ && now_ > config_.limit) {
         syncing_ = false;
@@ -171,12 +172,25 @@ void Machine::sync() {
     for (InputSource* source : inputs_) source->drain(now_);
     scheduler_.run_due(now_);
     syncing_ = false;
-    if (!shutDown_) quietUntil_ = quietBefore;
+    find_quiet_time();  // for the calls the interrupt handlers make
     deliver_interrupts();
-    if (clockKind_ == ClockKind::virtual_ && !shutDown_) {
-        quietUntil_ = std::min(next_event(), config_.limit + 1);
-        keysAtSync_ = bios_.keyboard.count();
-    }
+    find_quiet_time();
+}
+
+void Machine::find_quiet_time() {
+    if (clockKind_ != ClockKind::virtual_ || shutDown_) return;
+    quietUntil_ =
+        interruptFlag_ && pics_.pending() ? NO_QUIET : std::min(next_event(), config_.limit + 1);
+    keysAtSync_ = bios_.keyboard.count();
+}
+
+void Machine::interrupts_changed(void* self) {
+    static_cast<Machine*>(self)->quietUntil_ = NO_QUIET;
+}
+
+void Machine::timer_armed(void* self, Nanos due) {
+    auto* machine = static_cast<Machine*>(self);
+    machine->quietUntil_ = std::min(machine->quietUntil_, due);
 }
 
 void Machine::deliver_interrupts() {

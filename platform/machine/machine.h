@@ -179,12 +179,17 @@ private:
     // and no device has done anything for this long.
     static constexpr Nanos QUIET_POWER_OFF = 2000 * NS_PER_MS;
     // quietUntil_ is NO_QUIET while a sync runs (a call made from inside it must not skip its
-    // own) and after the shutdown (nothing syncs any more).
+    // own), while an interrupt may be waiting and after the shutdown (nothing syncs any more).
     static constexpr Nanos NO_QUIET = std::numeric_limits<Nanos>::min();
     [[nodiscard]] bool nothing_to_sync() const {
-        return now_ < quietUntil_ && now_ < scheduler_.next_due() &&
-               bios_.keyboard.count() == keysAtSync_ && !(interruptFlag_ && pics_.pending());
+        return now_ < quietUntil_ && bios_.keyboard.count() == keysAtSync_;
     }
+    // Virtual time, after a sync: the next moment a call must sync at.
+    void find_quiet_time();
+    // What the interrupt controllers and the scheduler say when they change: a request, a mask
+    // or an end of interrupt may let an interrupt through; a timer armed may come due sooner.
+    static void interrupts_changed(void* self);
+    static void timer_armed(void* self, Nanos due);
     void end_if_script_over();
     // Ends the process (status 128 + sig); returns only when called again from inside that.
     void end_by_signal(int sig);
@@ -205,10 +210,11 @@ private:
     Nanos lastActivity_ = 0;
     Nanos nextPaceCheck_ = 0;
     IdleDetector idle_;
-    // Virtual time: nothing is due before quietUntil_ (as the last sync found it), so a call
-    // before then needs no sync of its own while no interrupt waits and the keyboard holds
-    // what it held (a key taken makes room for a scripted key that waits).
-    Nanos quietUntil_ = 0;
+    // Virtual time: nothing is due before quietUntil_ and no interrupt waits (as the last sync
+    // found it; a timer armed sooner brings it forward, a change at the interrupt controllers
+    // clears it), so a call before then needs no sync of its own while the keyboard holds what
+    // it held (a key taken makes room for a scripted key that waits).
+    Nanos quietUntil_ = NO_QUIET;
     int keysAtSync_ = 0;
     std::uint32_t lastTicks_ = 0;
     Scheduler scheduler_;

@@ -40,6 +40,11 @@ public:
     void set_now(Nanos now) { now_ = now; }
 
     [[nodiscard]] Nanos next_due() const { return nextKnown_ ? next_ : find_next_due(); }
+    // Called whenever a timer is armed, with the time it is due at.
+    void on_armed(void (*notify)(void*, Nanos), void* context) {
+        armed_ = notify;
+        armedContext_ = context;
+    }
     // Fires every timer due at or before `now`, earliest first (a timer re-armed inside its
     // callback for a time <= now fires again in the same call).
     void run_due(Nanos now);
@@ -53,6 +58,7 @@ private:
             next_ = due;
         else
             nextKnown_ = false;
+        if (armed_) armed_(armedContext_, due);
     }
     std::vector<Timer*> timers_;
     Nanos now_ = 0;
@@ -61,6 +67,8 @@ private:
     mutable Nanos next_ = NEVER;
     mutable bool nextKnown_ = true;
     std::uint64_t armCount_ = 0;
+    void (*armed_)(void*, Nanos) = nullptr;
+    void* armedContext_ = nullptr;
 };
 
 }  // namespace vantor

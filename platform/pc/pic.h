@@ -93,6 +93,9 @@ public:
     // The vector the CPU would be interrupted with now, after INTA; -1 if nothing is pending.
     [[nodiscard]] bool pending() const { return master_.pending() >= 0; }
     int acknowledge();
+    // Called after every change of what the CPU may be interrupted with: the master's requests,
+    // mask or levels in service (the slave's reach it through the cascade).
+    void on_change(void (*notify)(void*), void* context) { master_.on_change(notify, context); }
 
     [[nodiscard]] bool dual() const { return layout_ == PicLayout::dual; }
     Pic8259& master() { return master_; }

@@ -74,6 +74,60 @@ TEST_F(MachineFixture, PortAccessesCostBusTimeAndIdleJumpsToDeadlines) {
     EXPECT_EQ(machine->now(), before + 7 * NS_PER_MS);
 }
 
+namespace {
+
+// A device that does something when the program writes to it: raise its line, or arm a timer
+// a few microseconds ahead.
+class Poker final : public PortDevice {
+public:
+    Poker(Machine& machine, IrqLine line)
+        : machine_(machine), line_(line),
+          timer_(machine.scheduler(), [this](Nanos) { firedAt = machine_.now(); }) {}
+    std::uint8_t port_read(std::uint16_t) override { return 0; }
+    void port_write(std::uint16_t, std::uint8_t value) override {
+        if (value == RAISE) {
+            line_.lower();  // a new edge each time
+            line_.raise();
+        }
+        if (value == ARM) timer_.arm(machine_.scheduler().now() + 3 * PORT_ACCESS_COST);
+    }
+    static constexpr std::uint8_t RAISE = 1;
+    static constexpr std::uint8_t ARM = 2;
+    Nanos firedAt = -1;
+
+private:
+    Machine& machine_;
+    IrqLine line_;
+    Timer timer_;
+};
+
+}  // namespace
+
+TEST_F(MachineFixture, WhatADeviceDoesBetweenCallsIsTakenAtTheNextCall) {
+    // Calls with nothing due skip the sync; a request, an unmasked line or a timer armed by a
+    // device in between must not be skipped with them.
+    dos_set_vector(0x0D, &record_handler);
+    Poker poker(*machine, machine->bus_irq_line(5));
+    PortClaim claim = machine->bus().claim(0x300, 1, poker);
+    for (int i = 0; i < 10; ++i) (void)inp(0x331);  // a quiet machine: nothing due
+
+    outp(0x300, Poker::RAISE);
+    ASSERT_EQ(gCalls.size(), 1u) << "the handler runs at the end of the write";
+    EXPECT_EQ(gCalls[0], machine->now() - PORT_ACCESS_COST);  // its EOI came after
+
+    outp(0x21, 0x20);  // line 5 masked
+    outp(0x300, Poker::RAISE);
+    for (int i = 0; i < 10; ++i) (void)inp(0x331);
+    EXPECT_EQ(gCalls.size(), 1u);
+    outp(0x21, 0x00);
+    ASSERT_EQ(gCalls.size(), 2u) << "unmasking lets the waiting request through";
+
+    outp(0x300, Poker::ARM);
+    const Nanos armedAt = machine->now();
+    for (int i = 0; i < 10; ++i) (void)inp(0x331);
+    EXPECT_EQ(poker.firedAt, armedAt + 3 * PORT_ACCESS_COST);
+}
+
 TEST_F(MachineFixture, TicksFollowMachineTime) {
     const std::uint32_t t0 = bios_ticks();
     machine->idle_until(machine->now() + 10 * NS_PER_S);
