@@ -39,6 +39,7 @@ Machine::Machine(const MachineConfig& config, ClockKind clock)
     hostEpoch_ = monotonic_now();
     pics_.install(bus_);
     pics_.on_change(&Machine::interrupts_changed, this);
+    bios_.keyboard.on_take(&Machine::key_taken, this);
     scheduler_.on_armed(&Machine::timer_armed, this);
     // The masks a BIOS leaves: timer, keyboard, cascade and floppy in use on the master; on
     // the slave the clock, line 9 (the ISA line 2), the mouse, the coprocessor and the disk.
@@ -181,8 +182,9 @@ void Machine::find_quiet_time() {
     if (clockKind_ != ClockKind::virtual_ || shutDown_) return;
     quietUntil_ =
         interruptFlag_ && pics_.pending() ? NO_QUIET : std::min(next_event(), config_.limit + 1);
-    keysAtSync_ = bios_.keyboard.count();
 }
+
+void Machine::key_taken(void* self) { static_cast<Machine*>(self)->quietUntil_ = NO_QUIET; }
 
 void Machine::interrupts_changed(void* self) {
     static_cast<Machine*>(self)->quietUntil_ = NO_QUIET;

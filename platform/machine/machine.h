@@ -84,9 +84,10 @@ public:
     // whether it was activity (see saw_nothing_new).
     void spend_looking(Nanos cost) {
         now_ += cost;
-        if (clockKind_ == ClockKind::virtual_ && nothing_to_sync()) {
-            // Counted loops (status reads, key polls) run call by call; this keeps each call
-            // cheap without changing what it sees.
+        // Counted loops (status reads, key polls) run call by call; this keeps each call cheap
+        // without changing what it sees. Virtual time only: in real time there is no quiet
+        // time, every call syncs.
+        if (now_ < quietUntil_) [[likely]] {
             if (scheduler_.now() < now_) scheduler_.set_now(now_);
             return;
         }
@@ -181,14 +182,13 @@ private:
     // quietUntil_ is NO_QUIET while a sync runs (a call made from inside it must not skip its
     // own), while an interrupt may be waiting and after the shutdown (nothing syncs any more).
     static constexpr Nanos NO_QUIET = std::numeric_limits<Nanos>::min();
-    [[nodiscard]] bool nothing_to_sync() const {
-        return now_ < quietUntil_ && bios_.keyboard.count() == keysAtSync_;
-    }
     // Virtual time, after a sync: the next moment a call must sync at.
     void find_quiet_time();
-    // What the interrupt controllers and the scheduler say when they change: a request, a mask
-    // or an end of interrupt may let an interrupt through; a timer armed may come due sooner.
+    // What the interrupt controllers, the keyboard and the scheduler say when they change: a
+    // request, a mask or an end of interrupt may let an interrupt through; a key taken makes
+    // room for a scripted key that waits; a timer armed may come due sooner.
     static void interrupts_changed(void* self);
+    static void key_taken(void* self);
     static void timer_armed(void* self, Nanos due);
     void end_if_script_over();
     // Ends the process (status 128 + sig); returns only when called again from inside that.
@@ -210,12 +210,11 @@ private:
     Nanos lastActivity_ = 0;
     Nanos nextPaceCheck_ = 0;
     IdleDetector idle_;
-    // Virtual time: nothing is due before quietUntil_ and no interrupt waits (as the last sync
-    // found it; a timer armed sooner brings it forward, a change at the interrupt controllers
-    // clears it), so a call before then needs no sync of its own while the keyboard holds what
-    // it held (a key taken makes room for a scripted key that waits).
+    // Virtual time: nothing is due before quietUntil_, no interrupt waits and the keyboard
+    // holds what it held, as the last sync found them (a timer armed sooner brings it forward;
+    // a change at the interrupt controllers and a key taken clear it), so a call before then
+    // needs no sync of its own. Always NO_QUIET in real time.
     Nanos quietUntil_ = NO_QUIET;
-    int keysAtSync_ = 0;
     std::uint32_t lastTicks_ = 0;
     Scheduler scheduler_;
     PortBus bus_;

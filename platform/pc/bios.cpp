@@ -15,6 +15,7 @@ std::uint16_t KeyboardBuffer::pop() {
     if (empty()) return 0;
     const std::uint16_t key = slots_[head_];
     head_ = (head_ + 1) % SLOTS;
+    taken();
     return key;
 }
 

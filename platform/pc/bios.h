@@ -12,19 +12,31 @@ namespace vantor {
 class KeyboardBuffer {
 public:
     static constexpr int SLOTS = 16;
-    static_assert((SLOTS & (SLOTS - 1)) == 0, "count() masks with SLOTS - 1");
     bool push(std::uint16_t keyWord);
     [[nodiscard]] bool empty() const { return head_ == tail_; }
     [[nodiscard]] bool full() const { return (tail_ + 1) % SLOTS == head_; }
     [[nodiscard]] std::uint16_t peek() const { return empty() ? 0 : slots_[head_]; }
     std::uint16_t pop();  // 0 when empty
-    void flush() { head_ = tail_; }
-    [[nodiscard]] int count() const { return (tail_ - head_) & (SLOTS - 1); }
+    void flush() {
+        head_ = tail_;
+        taken();
+    }
+    [[nodiscard]] int count() const { return (tail_ - head_ + SLOTS) % SLOTS; }
+    // Called after a key is taken or the buffer flushed: there is room for keys again.
+    void on_take(void (*notify)(void*), void* context) {
+        notify_ = notify;
+        notifyContext_ = context;
+    }
 
 private:
+    void taken() {
+        if (notify_) notify_(notifyContext_);
+    }
     std::array<std::uint16_t, SLOTS> slots_{};
     int head_ = 0;
     int tail_ = 0;
+    void (*notify_)(void*) = nullptr;
+    void* notifyContext_ = nullptr;
 };
 
 // Ticks since midnight for a machine time, given the time of day the machine started at:

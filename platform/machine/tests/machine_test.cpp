@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "api/pc.h"
 #include "machine/machine.h"
+#include "pc/bios.h"
 
 using namespace vantor;
 
@@ -126,6 +128,43 @@ TEST_F(MachineFixture, WhatADeviceDoesBetweenCallsIsTakenAtTheNextCall) {
     const Nanos armedAt = machine->now();
     for (int i = 0; i < 10; ++i) (void)inp(0x331);
     EXPECT_EQ(poker.firedAt, armedAt + 3 * PORT_ACCESS_COST);
+}
+
+namespace {
+
+// Types more keys at once than the BIOS buffer holds, as a script may: the rest wait in the
+// front end and go in as the program takes keys.
+class FastTypist final : public Frontend {
+public:
+    void start(Machine& machine) override { machine_ = &machine; }
+    void stop() override {}
+    void poll(Nanos) override {
+        while (next_ < KEYS &&
+               machine_->bios().keyboard.push(static_cast<std::uint16_t>(next_ + 1)))
+            ++next_;
+    }
+    [[nodiscard]] Nanos next_due() const override { return NEVER; }
+    [[nodiscard]] int input_fd() const override { return -1; }
+    void refresh(bool) override {}
+    static constexpr int KEYS = 20;
+
+private:
+    Machine* machine_ = nullptr;
+    int next_ = 0;
+};
+
+}  // namespace
+
+TEST_F(MachineFixture, AKeyTakenMakesRoomForAWaitingKeyAtTheNextCall) {
+    machine->set_frontend(std::make_unique<FastTypist>());
+    (void)inp(0x331);
+    const int full = machine->bios().keyboard.count();
+    ASSERT_EQ(full, KeyboardBuffer::SLOTS - 1);
+    for (int key = 1; key <= FastTypist::KEYS; ++key) {
+        EXPECT_EQ(bios_key_read(), key);
+        (void)inp(0x331);  // a call with nothing due: the key waiting goes in all the same
+        EXPECT_EQ(machine->bios().keyboard.count(), std::min(full, FastTypist::KEYS - key)) << key;
+    }
 }
 
 TEST_F(MachineFixture, TicksFollowMachineTime) {
