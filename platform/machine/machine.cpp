@@ -173,7 +173,7 @@ void Machine::sync() {
     for (InputSource* source : inputs_) source->drain(now_);
     scheduler_.run_due(now_);
     syncing_ = false;
-    find_quiet_time();  // for the calls the interrupt handlers make
+    // The handlers' first call syncs again (the quiet time is still NO_QUIET) and finds it.
     deliver_interrupts();
     find_quiet_time();
 }

@@ -18,23 +18,25 @@ void append_ms(std::string& out, Nanos t) {
         out += text;
         return;
     }
-    char digits[24];
-    int n = 0;
-    for (Nanos ms = t / NS_PER_MS; n == 0 || ms > 0; ms /= 10)
-        digits[n++] = static_cast<char>('0' + ms % 10);
-    while (n > 0) out += digits[--n];
-    const auto us = static_cast<int>((t % NS_PER_MS) / NS_PER_US);
-    out += '.';
-    out += static_cast<char>('0' + us / 100);
-    out += static_cast<char>('0' + us / 10 % 10);
-    out += static_cast<char>('0' + us % 10);
+    // Filled from the end: the three decimals, the point, then the whole milliseconds.
+    char text[32];
+    char* p = text + sizeof text;
+    auto us = static_cast<int>((t % NS_PER_MS) / NS_PER_US);
+    for (int i = 0; i < 3; ++i, us /= 10) *--p = static_cast<char>('0' + us % 10);
+    *--p = '.';
+    Nanos ms = t / NS_PER_MS;
+    do {
+        *--p = static_cast<char>('0' + ms % 10);
+        ms /= 10;
+    } while (ms > 0);
+    out.append(p, static_cast<std::size_t>(text + sizeof text - p));
 }
 
 // Two upper-case hex digits, as "%02X" writes a byte.
 void append_hex(std::string& out, unsigned byte) {
     constexpr char DIGITS[] = "0123456789ABCDEF";
-    out += DIGITS[(byte >> 4) & 0x0F];
-    out += DIGITS[byte & 0x0F];
+    const char text[2] = {DIGITS[(byte >> 4) & 0x0F], DIGITS[byte & 0x0F]};
+    out.append(text, 2);
 }
 
 }  // namespace
