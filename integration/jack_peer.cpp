@@ -137,6 +137,24 @@ std::int64_t JackPeer::usecs_of(std::int64_t frame) const {
         jack_frames_to_time(client_, static_cast<jack_nframes_t>(frame)));
 }
 
+std::vector<std::pair<std::int64_t, std::int64_t>> JackPeer::frames_skipped() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<std::int64_t, std::int64_t>> skipped;
+    for (std::size_t i = 1; i < periods_.size(); ++i) {
+        const std::int64_t end = periods_[i - 1].frame + periods_[i - 1].frames;
+        if (periods_[i].frame > end) skipped.emplace_back(end, periods_[i].frame);
+    }
+    return skipped;
+}
+
+int JackPeer::periods_skipped() const {
+    int periods = 0;
+    const std::int64_t frames = std::max<std::int64_t>(jack_get_buffer_size(client_), 1);
+    for (const auto& [first, end] : frames_skipped())
+        periods += static_cast<int>((end - first + frames - 1) / frames);
+    return periods;
+}
+
 bool JackPeer::wait_until_connected(const std::string& from, const std::string& to,
                                     int timeoutMs) const {
     if (client_ == nullptr) return false;
@@ -155,6 +173,8 @@ std::int64_t JackPeer::frames_now() const {
 MissedPeriods::~MissedPeriods() {
     if (const int missed = peer_.xruns() - before_; missed > 0)
         std::printf("the JACK server missed %d periods during the test\n", missed);
+    if (const int skipped = peer_.periods_skipped(); skipped > 0)
+        std::printf("the test's JACK client was left out of %d periods\n", skipped);
 }
 
 }  // namespace vantor::testing

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantor::testing {
@@ -54,6 +55,11 @@ public:
     // a missed period a client may not run, and the events it would have passed on are lost
     // to it alone: two clients then disagree about what was played.
     [[nodiscard]] int xruns() const { return xruns_.load(); }
+    // Periods the server ran without this client since it started (its frame times jump):
+    // whatever was played to it in them never reached it.
+    [[nodiscard]] int periods_skipped() const;
+    // The frames of those periods, as [first, end) pairs.
+    [[nodiscard]] std::vector<std::pair<std::int64_t, std::int64_t>> frames_skipped() const;
 
 private:
     static int process(jack_nframes_t frames, void* self);

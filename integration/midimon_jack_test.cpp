@@ -3,7 +3,10 @@
 // byte and in order, on "VANTOR MIDI OUT"; a key ends it and the terminal is as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -125,16 +128,40 @@ TEST(MidimonOverJack, ABurstOfNotesIsShownAndEchoedWhole) {
             burst.push_back({static_cast<std::uint8_t>(0x90 | channel), note,
                              static_cast<std::uint8_t>(1 + i % 127)});
         }
+        const MissedPeriods missed(peer);
+        const std::size_t before = peer.received().size();
         ASSERT_GE(peer.send_burst(burst), 0);
 
         std::vector<PeerEvent> echoed;
         for (int waited = 0; waited < 5000 && echoed.size() < burst.size(); waited += 20) {
             std::this_thread::sleep_for(20ms);
             echoed = peer.received();
+            echoed.erase(echoed.begin(), echoed.begin() + static_cast<std::ptrdiff_t>(before));
         }
-        ASSERT_EQ(echoed.size(), burst.size());
-        for (std::size_t i = 0; i < burst.size(); ++i)
-            ASSERT_EQ(echoed[i].bytes, burst[i]) << "message " << i;
+        // Each echo matched to its note, in order. A note without its echo is the server's loss
+        // only when the server ran a period without the test's client between the echoes
+        // around it (the client never saw what was played to it then); any other is ours.
+        const auto skipped = peer.frames_skipped();
+        std::string lostByServer, lost;
+        std::size_t matched = 0;
+        for (std::size_t i = 0; i < burst.size(); ++i) {
+            if (matched < echoed.size() && echoed[matched].bytes == burst[i]) {
+                ++matched;
+                continue;
+            }
+            const std::int64_t after = matched > 0 ? echoed[matched - 1].frame : 0;
+            const std::int64_t upTo = matched < echoed.size() ? echoed[matched].frame : INT64_MAX;
+            const bool serverLeftUsOut =
+                std::any_of(skipped.begin(), skipped.end(), [&](const auto& frames) {
+                    return frames.first < upTo && frames.second > after;
+                });
+            (serverLeftUsOut ? lostByServer : lost) += " " + std::to_string(i);
+        }
+        EXPECT_EQ(lost, "") << "notes not echoed although the test's client ran meanwhile";
+        EXPECT_GT(matched, burst.size() * 9 / 10) << "the echo stopped";
+        if (!lostByServer.empty())
+            std::printf("echoes lost in periods the server ran without the test's client:%s\n",
+                        lostByServer.c_str());
 
         // The last note's line, and as many Note On lines as notes.
         ASSERT_TRUE(midimon.wait_for(

@@ -51,14 +51,18 @@ public:
     // less often: a song playing over JACK wakes it about 85 times a second at 10 ms (0.7% of a
     // core for the main thread) against 200 at 4 ms (1.0%). What runs ahead is only ever early
     // in the machine: MIDI OUT leaves at its own time from the rings, and a key or a signal
-    // ends the wait at once.
-    static constexpr Nanos PACE_AHEAD_LISTENING = 500 * NS_PER_US;
+    // ends the wait at once. The lead and the check while listening are most of the input
+    // delay below, which every echo carries, so they are kept small; the price is sleeps (a
+    // song playing over JACK with MIDI IN connected sleeps about 850 times a second).
+    static constexpr Nanos PACE_AHEAD_LISTENING = 200 * NS_PER_US;
     static constexpr Nanos PACE_AHEAD = 10 * NS_PER_MS;
-    static constexpr Nanos PACE_CHECK = 200 * NS_PER_US;
+    static constexpr Nanos PACE_CHECK = 100 * NS_PER_US;
     // Every byte of host input reaches the card this long after its arrival: more than the
-    // machine's greatest lead while input may come plus the host thread's hand-over, so that no
-    // byte is taken late and every one keeps its place on the machine's timeline (no jitter).
-    static constexpr Nanos HOST_INPUT_DELAY = PACE_AHEAD_LISTENING + PACE_CHECK + 300 * NS_PER_US;
+    // machine's greatest lead while input may come plus the host thread's hand-over (a JACK
+    // callback a little after its period's start, the eventfd that wakes the machine), so
+    // that no byte is taken late and every one keeps its place on the machine's timeline (no
+    // jitter).
+    static constexpr Nanos HOST_INPUT_DELAY = PACE_AHEAD_LISTENING + PACE_CHECK + 200 * NS_PER_US;
 
     Machine(const MachineConfig& config, ClockKind clock);
     ~Machine();

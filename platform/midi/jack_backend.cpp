@@ -45,9 +45,10 @@ std::string jack_open_error(jack_status_t status) {
 // of the wall clock and a wire carries 3125 bytes a second, so 64 KiB holds the largest
 // System Exclusive message many times over.
 constexpr std::size_t OUT_RING_BYTES = 64 * 1024;
-// A margin on top of one period for the machine thread's own wake-up delay: a byte stamped
-// at machine time t is only handed over when the machine thread runs, a little after t.
-constexpr Nanos WAKE_MARGIN = 1 * NS_PER_MS;
+// A margin on top of one period: a message is stamped with the time its first byte left the
+// card but is only handed over once its last byte has (0.64 ms later for a three-byte
+// message), and then when the machine thread runs, a little after that.
+constexpr Nanos WAKE_MARGIN = 750 * NS_PER_US;
 
 struct JackOut final : HostOutPort {
     jack_port_t* port = nullptr;
