@@ -1,17 +1,19 @@
 // The CPU the built-in synthesizer costs, beside FluidSynth's own program doing the same work:
 // on one private JACK server (dummy driver, 64 frames at 48 kHz), the sequencer plays the dense
 // four-track song (sixteenth notes on every track, tempo 200) with its synthesizer rendering
-// into its JACK audio ports; then `fluidsynth` plays the same song, exported as a Standard MIDI
-// File by the sequencer's own export code, into JACK with the same SoundFont. Each figure is the
-// process's CPU time over a window of wall time (/proc/PID/task/*/schedstat). Goal: the
-// sequencer at most 1.2 times FluidSynth's figure. The sequencer with its synthesizer off is
-// measured too, so that the synthesizer's own share shows. Prints figures; never fails.
+// into its JACK audio ports; in turn, `fluidsynth` plays the same song, exported as a Standard
+// MIDI File by the sequencer's own export code, into JACK with the same SoundFont. Each figure is
+// the process's CPU time over a window of wall time (/proc/PID/task/*/schedstat), three rounds
+// of the two. Goal: the sequencer at most 1.2 times FluidSynth's figure (the median of the
+// rounds). The sequencer with its synthesizer off is measured too, so that the synthesizer's own
+// share shows. Prints figures; never fails.
 //
 //   synth_cpu_bench [SECONDS]     (each window, 10 by default)
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -110,14 +112,26 @@ int main(int argc, char** argv) {
     const std::string soundFont = vantor::choose_sound_font("");
     std::printf("SoundFont %s, JACK dummy driver, 64 frames at 48 kHz, %.0f s windows\n",
                 soundFont.c_str(), seconds);
-    const double ours = sequencer_percent(server.name(), seconds, "on");
+    // The host's load moves from one window to the next: the two are measured in turn, round
+    // by round, and the ratio is the median of the rounds'.
+    constexpr int ROUNDS = 3;
+    std::vector<double> ratios;
+    for (int round = 1; round <= ROUNDS; ++round) {
+        const double ours = sequencer_percent(server.name(), seconds, "on");
+        const double theirs = fluidsynth_percent(server.name(), soundFont, seconds);
+        std::printf("round %d: sequencer playing the dense song, synthesizer on %6.2f%% of a core; "
+                    "fluidsynth playing the same song as a MIDI file %6.2f%%\n",
+                    round, ours, theirs);
+        if (ours > 0 && theirs > 0) ratios.push_back(ours / theirs);
+    }
     const double without = sequencer_percent(server.name(), seconds, "off");
-    const double theirs = fluidsynth_percent(server.name(), soundFont, seconds);
-    std::printf("sequencer playing the dense song, synthesizer on   %6.2f%% of a core\n", ours);
-    std::printf("the same with the synthesizer off                  %6.2f%% of a core\n", without);
-    std::printf("fluidsynth playing the same song as a MIDI file    %6.2f%% of a core\n", theirs);
-    if (ours > 0 && theirs > 0)
-        std::printf("ratio %.2f (goal at most 1.2: %s)\n", ours / theirs,
-                    ours / theirs <= 1.2 ? "met" : "NOT MET");
+    std::printf("the sequencer with the synthesizer off                 %6.2f%% of a core\n",
+                without);
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        const double median = ratios[ratios.size() / 2];
+        std::printf("ratio %.2f, the median of %.2f to %.2f (goal at most 1.2: %s)\n", median,
+                    ratios.front(), ratios.back(), median <= 1.2 ? "met" : "NOT MET");
+    }
     return 0;
 }
