@@ -27,16 +27,8 @@ constexpr double RATE = 48000.0;
 // arecord's raw 16-bit stereo, the two channels mixed, as sample values in -1..1.
 std::vector<float> read_raw(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> mono;
-    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-        const auto sample = [&](std::size_t i) {
-            return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                             static_cast<std::uint8_t>(bytes[i + 1]) << 8);
-        };
-        mono.push_back(static_cast<float>((sample(at) + sample(at + 2)) / 65536.0));
-    }
-    return mono;
+    return mixed_stereo_s16(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 bool loopback_card_is_there() {

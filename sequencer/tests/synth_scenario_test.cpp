@@ -42,18 +42,9 @@ constexpr double RATE = 44100.0;
 // Note Off (its release, measured: about 10 dB every 100 ms).
 constexpr double RELEASE_MS = 350;
 
-// The file's two channels mixed, as sample values in -1..1.
+// The file's two channels mixed, as sample values in -1..1 (after its 44-byte header).
 std::vector<float> read_wav(const std::string& bytes) {
-    std::vector<float> mono;
-    if (bytes.size() < 44) return mono;
-    for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4) {
-        const auto sample = [&](std::size_t i) {
-            return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                             static_cast<std::uint8_t>(bytes[i + 1]) << 8);
-        };
-        mono.push_back(static_cast<float>((sample(at) + sample(at + 2)) / 65536.0));
-    }
-    return mono;
+    return bytes.size() < 44 ? std::vector<float>{} : vantor::testing::mixed_stereo_s16(bytes, 44);
 }
 
 long at_ms(double ms) { return static_cast<long>(ms * RATE / 1000); }

@@ -2,11 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "synth/synth_engine.h"
 
 namespace vantor::testing {
+
+std::vector<float> mixed_stereo_s16(const std::string& bytes, std::size_t from) {
+    std::vector<float> mono;
+    const auto sample = [&](std::size_t i) {
+        return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                         static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+    };
+    for (std::size_t at = from; at + 4 <= bytes.size(); at += 4)
+        mono.push_back(static_cast<float>((sample(at) + sample(at + 2)) / 65536.0));
+    return mono;
+}
 
 double power_at(const std::vector<float>& x, double rate, double hz, long from, long to) {
     from = std::max(from, 0L);

@@ -8,6 +8,10 @@
 
 namespace vantor::testing {
 
+// 16-bit little-endian stereo samples from byte `from` of `bytes` on (a WAV file's data, or a
+// raw recording), the two channels mixed, as sample values in -1..1.
+std::vector<float> mixed_stereo_s16(const std::string& bytes, std::size_t from = 0);
+
 // Mean power at `hz` over samples [from, to) of `x` (rate `rate`).
 double power_at(const std::vector<float>& x, double rate, double hz, long from, long to);
 
