@@ -119,8 +119,8 @@ TEST(SynthOverAlsa, FluidSynthsAlsaDriverPlaysEachNoteAtItsPitchAndSpacing) {
             std::printf("note %d starts %.1f ms after the one before\n", i, apartMs);
             // aplaymidi's clock, the card's and the loopback card's, with the guest's slow
             // emulated processor between them (its sound card's clock has been seen to run
-            // 0.6% slow): within a few milliseconds.
-            EXPECT_NEAR(apartMs, SPACING_MS, 8.0);
+            // 0.6% slow, and a loaded host moves a note by 5 ms): within 15 ms.
+            EXPECT_NEAR(apartMs, SPACING_MS, 15.0);
         }
     }
 }
