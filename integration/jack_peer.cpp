@@ -173,7 +173,7 @@ std::int64_t JackPeer::frames_now() const {
 MissedPeriods::~MissedPeriods() {
     if (const int missed = peer_.xruns() - before_; missed > 0)
         std::printf("the JACK server missed %d periods during the test\n", missed);
-    if (const int skipped = peer_.periods_skipped(); skipped > 0)
+    if (const int skipped = peer_.periods_skipped() - skippedBefore_; skipped > 0)
         std::printf("the test's JACK client was left out of %d periods\n", skipped);
 }
 

@@ -74,7 +74,7 @@ private:
     jack_port_t* click_ = nullptr;
     std::uint32_t sampleRate_ = 48000;
     std::atomic<int> xruns_{0};
-    mutable std::mutex mutex_;  // the process thread and the test share the two lists
+    mutable std::mutex mutex_;  // the process thread and the test share the lists below
     std::vector<std::vector<std::uint8_t>> outgoing_;
     std::vector<std::int64_t> sentFrames_;
     std::vector<PeerEvent> incoming_;
@@ -87,11 +87,13 @@ private:
     std::vector<Period> periods_;  // every period since the client started, in order
 };
 
-// Says, when it goes, how many periods the server missed while it was there: a test's figures
-// are read with it in the log (a missed period can move or lose a client's events).
+// Says, when it goes, how many periods the server missed while it was there, and how many the
+// peer was left out of: a test's figures are read with it in the log (a missed period can move
+// or lose a client's events).
 class MissedPeriods {
 public:
-    explicit MissedPeriods(const JackPeer& peer) : peer_(peer), before_(peer.xruns()) {}
+    explicit MissedPeriods(const JackPeer& peer)
+        : peer_(peer), before_(peer.xruns()), skippedBefore_(peer.periods_skipped()) {}
     ~MissedPeriods();
     MissedPeriods(const MissedPeriods&) = delete;
     MissedPeriods& operator=(const MissedPeriods&) = delete;
@@ -99,6 +101,7 @@ public:
 private:
     const JackPeer& peer_;
     int before_;
+    int skippedBefore_;
 };
 
 }  // namespace vantor::testing

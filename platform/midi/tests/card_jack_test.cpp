@@ -36,6 +36,26 @@ struct Env {
     std::vector<const char*> names;
 };
 
+// A machine whose card is polled: no interrupt handler is needed.
+MachineConfig polled_card_config() {
+    MachineConfig config;
+    config.cards.front().irq = 0;
+    return config;
+}
+
+// Puts the card on `machine` (made with polled_card_config()) and its jacks on the host's MIDI
+// as the environment says.
+bool attach_polled_card(Machine& machine, std::string& error) {
+    auto owned = std::make_unique<Mpu401>(machine.scheduler(), machine.bus_irq_line(0),
+                                          machine.config().cards.front());
+    Mpu401& card = *owned;
+    card.install(machine.bus());
+    machine.own(std::move(owned));
+    const MidiJackEnds jacks{&card, [&card](MidiByteSink* s) { card.add_midi_out(s); },
+                             [&card](MetronomeSink* s) { card.add_metronome(s); }};
+    return attach_host_midi(machine, jacks, error);
+}
+
 }  // namespace
 
 TEST(CardOverJack, UartModeBytesLeaveWholeAndJackInputReachesTheDataPort) {
@@ -53,18 +73,9 @@ TEST(CardOverJack, UartModeBytesLeaveWholeAndJackInputReachesTheDataPort) {
                   {"VANTOR_MIDI_IN", "vantor-card-seq:out"},
                   {"VANTOR_METRONOME", "none"}};
 
-    MachineConfig config;
-    config.cards.front().irq = 0;  // polled: no handler is needed
-    Machine machine(config, ClockKind::real);
-    auto owned = std::make_unique<Mpu401>(machine.scheduler(), machine.bus_irq_line(0),
-                                          config.cards.front());
-    Mpu401& card = *owned;
-    card.install(machine.bus());
-    machine.own(std::move(owned));
-    const MidiJackEnds jacks{&card, [&card](MidiByteSink* s) { card.add_midi_out(s); },
-                             [&card](MetronomeSink* s) { card.add_metronome(s); }};
+    Machine machine(polled_card_config(), ClockKind::real);
     std::string error;
-    ASSERT_TRUE(attach_host_midi(machine, jacks, error)) << error;
+    ASSERT_TRUE(attach_polled_card(machine, error)) << error;
 
     std::vector<std::uint8_t> received;
     const auto takeInput = [&] {
@@ -173,18 +184,9 @@ std::vector<Recorded> parse_take(const std::vector<std::uint8_t>& take) {
 std::vector<std::uint8_t> record_a_take(const char* source) {
     const Env env{
         {"VANTOR_MIDI", "jack"}, {"VANTOR_MIDI_IN", source}, {"VANTOR_METRONOME", "none"}};
-    MachineConfig config;
-    config.cards.front().irq = 0;  // polled
-    Machine machine(config, ClockKind::real);
-    auto owned = std::make_unique<Mpu401>(machine.scheduler(), machine.bus_irq_line(0),
-                                          config.cards.front());
-    Mpu401& card = *owned;
-    card.install(machine.bus());
-    machine.own(std::move(owned));
-    const MidiJackEnds jacks{&card, [&card](MidiByteSink* s) { card.add_midi_out(s); },
-                             [&card](MetronomeSink* s) { card.add_metronome(s); }};
+    Machine machine(polled_card_config(), ClockKind::real);
     std::string error;
-    if (!attach_host_midi(machine, jacks, error)) {
+    if (!attach_polled_card(machine, error)) {
         ADD_FAILURE() << error;
         return {};
     }
