@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "api/console.h"
+#include "api/pc.h"
 #include "cardtest.h"
 #include "mpudrv/mpu_regs.h"
 #include "mpudrv/mpudrv.h"
@@ -19,11 +20,15 @@ void send_message(const std::uint8_t (&message)[10]) {
     for (std::uint8_t byte : message) mpu_put(byte);
 }
 
-// Waits for the next tick; false when a key came first (the key is left waiting).
+// Waits for the next tick; false when a key came first (the key is left waiting). Both come
+// by interrupt (the card's bytes through the driver's handler into its ring), so with the ring
+// empty the loop halts until the next one instead of spinning.
 bool wait_for_tick() {
     for (;;) {
         if (key_ready()) return false;
-        if (mpu_get() == TIMER_TICK) return true;
+        const int byte = mpu_get();
+        if (byte == TIMER_TICK) return true;
+        if (byte < 0) cpu_halt();
     }
 }
 }  // namespace

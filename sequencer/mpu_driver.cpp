@@ -154,4 +154,4 @@ void apply_card_settings() {
     send_command(CMD_NO_ALL_NOTES_OFF);
 }
 
-void card_wait_step() { inp(card.statusPort); }
+void card_wait_step() { cpu_halt(); }

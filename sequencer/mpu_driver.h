@@ -64,6 +64,7 @@ void apply_card_settings();
 // No card answered a wait: the program says so in one line and ends.
 bool card_missing();
 
-// One status read: lets the card's interrupts in while a loop waits on the engine flags. The
-// program has no other work then, and the wait must answer a flag within microseconds.
+// One turn of a loop that waits on an engine flag or counter only the card's interrupt handler
+// changes: waits for the next interrupt (HLT), so the flag is looked at again right after the
+// handler that may have changed it ran, and the wait costs the host nothing in between.
 void card_wait_step();

@@ -15,6 +15,12 @@ void cpu_sti();
 // The interrupt flag as PUSHF would save it; pass it back to cpu_restore() to return to it.
 bool cpu_interrupts_enabled();
 void cpu_restore(bool interruptsEnabled);
+// HLT: waits until the next interrupt has been taken (its handler has run). The BIOS's timer
+// tick (18.2 a second) and a key arriving end the wait too, as their interrupts do on the PC.
+// A loop waiting for a flag that only an interrupt handler changes costs nothing this way.
+// Interrupts must be enabled: with them disabled a PC would stop for good, and the machine
+// powers off with a message instead.
+void cpu_halt();
 
 // ---- Interrupt vectors (INT 21h functions 35h and 25h) ------------------------------------------
 // A handler runs on the program's thread with interrupts disabled, as after an x86 interrupt

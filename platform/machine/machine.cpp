@@ -201,6 +201,7 @@ void Machine::deliver_interrupts() {
         if (vector < 0) return;
         interruptFlag_ = false;  // interrupt entry clears IF; IRET brings the old flags back
         idle_.activity();
+        ++interruptsTaken_;
         ++interruptDepth_;
         vectors_[static_cast<std::size_t>(vector)]();
         --interruptDepth_;
@@ -264,19 +265,43 @@ void Machine::idle_for_turns(Nanos turn) {
         idle_.skipped(turns * turn);
         return;
     }
+    rest_until(until);
+}
+
+void Machine::rest_until(Nanos until) {
+    if (clockKind_ == ClockKind::virtual_) {
+        now_ = std::max(now_, until);
+        sync();
+        return;
+    }
     // Real time: events up to the pacing lead ahead of the wall clock are taken at once, as a
     // running program takes them, so a loop waiting through many small device events (a card's
     // clock) wakes the host about once per lead rather than once per event. A later one is
     // slept for. Host input ends the sleep at once.
     const Nanos wall = wall_now();
     if (now_ < wall) now_ = wall;
-    if (until <= now_) return;
-    if (until > wall + lead() && sleep_until_host(until)) {
-        now_ = std::max(now_, wall_now());
-    } else {
-        now_ = until;
+    if (until > now_) {
+        if (until > wall + lead() && sleep_until_host(until)) {
+            now_ = std::max(now_, wall_now());
+        } else {
+            now_ = until;
+        }
     }
     sync();
+}
+
+void Machine::halt() {
+    spend(CPU_HALT_COST);  // an interrupt already waiting is taken here, before the HLT
+    if (!interruptFlag_) power_off("the program halted the CPU with interrupts disabled");
+    const std::uint64_t taken = interruptsTaken_;
+    const std::uint64_t keys = bios_.keyboard.arrivals();
+    const Nanos tick = next_tick_at(now_, bios_.timeOfDayAtStart);
+    while (interruptsTaken_ == taken && bios_.keyboard.arrivals() == keys && now_ < tick) {
+        if (clockKind_ == ClockKind::virtual_ && now_ - lastActivity_ > QUIET_POWER_OFF &&
+            bios_.keyboard.empty() && frontend_ && frontend_->exhausted())
+            power_off("the script has ended and the program halts on a quiet machine");
+        rest_until(std::min(next_event(), tick));
+    }
 }
 
 std::uint16_t* Machine::video_memory(std::uint16_t segment) {

@@ -100,6 +100,9 @@ public:
     // The program has nothing to do until `deadline` (or until any input or interrupt):
     // sleeps in real time, jumps in virtual time. Returns after at least one sync.
     void idle_until(Nanos deadline);
+    // HLT (cpu_halt): waits until an interrupt has been taken, a key has arrived or the BIOS's
+    // timer has ticked; sleeps in real time, jumps from event to event in virtual time.
+    void halt();
     // A blocking wait for a key: idles until the BIOS buffer has one. In a scripted run with
     // nothing left to deliver this is the power-off.
     void wait_for_key();
@@ -180,6 +183,10 @@ private:
     void sync();
     void spend_and_sync();
     void idle_for_turns(Nanos turn);
+    // Moves the clock to `until` (nothing is due before it) the way an idle program's would:
+    // a jump in virtual time; in real time a sleep, or none when `until` is within the pacing
+    // lead. Then syncs.
+    void rest_until(Nanos until);
     // A scripted run whose script is over ends when the program keeps polling an empty keyboard
     // and no device has done anything for this long.
     static constexpr Nanos QUIET_POWER_OFF = 2000 * NS_PER_MS;
@@ -233,6 +240,7 @@ private:
 
     bool interruptFlag_ = true;
     int interruptDepth_ = 0;
+    std::uint64_t interruptsTaken_ = 0;
     bool syncing_ = false;
     bool shutDown_ = false;
     std::array<isr_t, 256> vectors_{};

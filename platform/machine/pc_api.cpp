@@ -33,6 +33,8 @@ bool cpu_interrupts_enabled() { return machine().interrupts_enabled(); }
 
 void cpu_restore(bool interruptsEnabled) { machine().set_interrupts_enabled(interruptsEnabled); }
 
+void cpu_halt() { machine().halt(); }
+
 isr_t dos_get_vector(std::uint8_t vector) {
     Machine& m = machine();
     m.spend(vantor::DOS_CALL_COST);

@@ -8,6 +8,7 @@ bool KeyboardBuffer::push(std::uint16_t keyWord) {
     if (full()) return false;
     slots_[tail_] = keyWord;
     tail_ = (tail_ + 1) % SLOTS;
+    ++arrivals_;
     return true;
 }
 

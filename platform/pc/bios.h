@@ -22,6 +22,8 @@ public:
         taken();
     }
     [[nodiscard]] int count() const { return (tail_ - head_ + SLOTS) % SLOTS; }
+    // Keys put in so far: each one is a keyboard interrupt on the PC, which ends a HLT.
+    [[nodiscard]] std::uint64_t arrivals() const { return arrivals_; }
     // Called after a key is taken or the buffer flushed: there is room for keys again.
     void on_take(void (*notify)(void*), void* context) {
         notify_ = notify;
@@ -35,6 +37,7 @@ private:
     std::array<std::uint16_t, SLOTS> slots_{};
     int head_ = 0;
     int tail_ = 0;
+    std::uint64_t arrivals_ = 0;
     void (*notify_)(void*) = nullptr;
     void* notifyContext_ = nullptr;
 };

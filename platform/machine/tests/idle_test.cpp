@@ -224,3 +224,135 @@ TEST(RealTimeIdle, AKeyArrivingWhileTheMachineIdlesIsTakenAtOnce) {
     EXPECT_LT(delaysMs[6], 5.0) << "median of twelve";
     machine.shutdown();
 }
+
+// ---- HLT: a loop waiting on what only an interrupt handler changes ----
+
+TEST_F(VirtualMachine, AHaltEndsAtTheInterruptThatComesWithItsHandlerRunAtItsTime) {
+    // A device clock ticks every millisecond and interrupts at every 25th tick; the program
+    // halts until its handler has counted four. Each handler runs at its request's own time,
+    // a tick that does not interrupt does not end a halt, and the program makes one halt per
+    // interrupt (and per BIOS timer tick), not one per device tick.
+    static std::vector<Nanos>* gSeen = nullptr;
+    static IrqLine* gLine = nullptr;
+    std::vector<Nanos> seen;
+    IrqLine line = machine->bus_irq_line(5);
+    gSeen = &seen;
+    gLine = &line;
+    machine->pics().master().set_imr(0);
+    dos_set_vector(0x0D, [] {
+        gSeen->push_back(Machine::current()->now());
+        gLine->lower();
+        outp(0x20, 0x20);
+    });
+    int ticks = 0;
+    Timer clock(machine->scheduler(), [&](Nanos due) {
+        if (++ticks % 25 == 0) line.raise();
+        clock.arm(due + NS_PER_MS);
+    });
+    const Nanos start = machine->now();
+    clock.arm(start + NS_PER_MS);
+    int halts = 0;
+    while (seen.size() < 4) {
+        cpu_halt();
+        ++halts;
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], start + static_cast<Nanos>(25 * (i + 1)) * NS_PER_MS) << i;
+    // 100 ms: four interrupts and the one or two BIOS ticks in between.
+    EXPECT_LE(halts, 4 + 2);
+    gSeen = nullptr;
+    gLine = nullptr;
+}
+
+TEST_F(VirtualMachine, AHaltEndsAtTheBiosTickOrAtAKeyWhicheverComesFirst) {
+    const Nanos start = machine->now();
+    const Nanos tick = next_tick_at(start + CPU_HALT_COST, machine->bios().timeOfDayAtStart);
+    cpu_halt();
+    EXPECT_EQ(machine->now(), tick) << "nothing else happens: the timer's interrupt ends it";
+
+    const Nanos keyAt = machine->now() + 3 * NS_PER_MS;
+    Timer typist(machine->scheduler(), [&](Nanos) { machine->bios().keyboard.push(0x1C0D); });
+    typist.arm(keyAt);
+    cpu_halt();
+    EXPECT_EQ(machine->now(), keyAt) << "the keyboard's interrupt ends it";
+    // A key left waiting does not keep a halt from halting: only a new one ends it.
+    const Nanos next =
+        next_tick_at(machine->now() + CPU_HALT_COST, machine->bios().timeOfDayAtStart);
+    cpu_halt();
+    EXPECT_EQ(machine->now(), next);
+}
+
+TEST_F(VirtualMachine, AnInterruptWaitingWhenTheProgramHaltsIsTakenAndEndsTheHalt) {
+    static int gTaken = 0;
+    static IrqLine* gLine = nullptr;
+    gTaken = 0;
+    IrqLine line = machine->bus_irq_line(5);
+    gLine = &line;
+    machine->pics().master().set_imr(0);
+    dos_set_vector(0x0D, [] {
+        ++gTaken;
+        gLine->lower();
+        outp(0x20, 0x20);
+    });
+    cpu_cli();
+    line.raise();
+    cpu_sti();  // STI; HLT: the request is taken, then the halt has nothing to wait for
+    EXPECT_EQ(gTaken, 1);
+    const Nanos before = machine->now();
+    cpu_halt();
+    EXPECT_GT(machine->now(), before + CPU_HALT_COST)
+        << "a taken interrupt does not end the next halt";
+    gLine = nullptr;
+}
+
+TEST(HaltDeathTest, AHaltWithInterruptsDisabledPowersOffInsteadOfHanging) {
+    EXPECT_EXIT(
+        {
+            MachineConfig config;
+            Machine machine(config, ClockKind::virtual_);
+            cpu_cli();
+            cpu_halt();
+        },
+        ::testing::ExitedWithCode(3), "halted the CPU with interrupts disabled");
+}
+
+TEST(RealTimeIdle, AHaltSleepsUntilAKeyAndTakesItAtOnce) {
+    MachineConfig config;
+    Machine machine(config, ClockKind::real);
+    auto frontend = std::make_unique<PipeFrontend>();
+    PipeFrontend* keys = frontend.get();
+    machine.set_frontend(std::move(frontend));
+    // Twelve keys, each 30 ms into a wait of halts (a halt otherwise ends only at the next BIOS
+    // tick, up to 55 ms away): how long after the key the program had it, and how much of the
+    // host's processor the waits used.
+    std::vector<double> delaysMs;
+    timespec cpuStart{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+    const Nanos wallStart = monotonic_now();
+    for (int k = 0; k < 12; ++k) {
+        Nanos pressed = 0;
+        std::thread typist([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            pressed = monotonic_now();
+            keys->press();
+        });
+        while (!bios_key_ready()) cpu_halt();
+        const Nanos taken = monotonic_now();
+        typist.join();
+        (void)bios_key_read();
+        delaysMs.push_back(static_cast<double>(taken - pressed) / NS_PER_MS);
+    }
+    timespec cpuEnd{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+    const double cpuMs = static_cast<double>((cpuEnd.tv_sec - cpuStart.tv_sec) * NS_PER_S +
+                                             (cpuEnd.tv_nsec - cpuStart.tv_nsec)) /
+                         NS_PER_MS;
+    const double wallMs = static_cast<double>(monotonic_now() - wallStart) / NS_PER_MS;
+    std::sort(delaysMs.begin(), delaysMs.end());
+    EXPECT_LT(delaysMs.front(), 1.0) << "quickest of twelve";
+    EXPECT_LT(delaysMs[6], 5.0) << "median of twelve";
+    // Halting, the waits use under 1% of the processor; polling instead (the machine's pacing
+    // still sleeps whenever the program runs ahead of the wall clock) they use 7% or more.
+    EXPECT_LT(cpuMs, wallMs / 40) << cpuMs << " ms of processor in " << wallMs << " ms";
+    machine.shutdown();
+}
