@@ -61,10 +61,9 @@ struct IrqRoute {
 };
 
 bool status_clears(std::uint8_t bit) {
-    for (unsigned reads = 0; reads < WAIT_READS; ++reads) {
-        if ((inp(statusPort) & bit) == 0) return true;
-    }
-    return false;
+    std::uint8_t status = 0;
+    (void)inp_wait(statusPort, bit, 0, WAIT_READS, &status);
+    return (status & bit) == 0;
 }
 
 // The ring and then the callback: a byte that finds the ring full is lost from the ring only.
@@ -235,13 +234,11 @@ int mpu_init(std::uint16_t basePort) {
     if (mpu_cmd(MPU_CMD_RESET) != 0 && mpu_cmd(MPU_CMD_RESET) != 0) return -1;
 
     // Throw away whatever the card still has queued, until it has been quiet for a full wait.
-    for (unsigned quietReads = 0; quietReads < WAIT_READS;) {
-        if (inp(statusPort) & MPU_STATUS_NOTHING_WAITING) {
-            ++quietReads;
-        } else {
-            (void)inp(dataPort);
-            quietReads = 0;
-        }
+    for (;;) {
+        std::uint8_t status = 0;
+        (void)inp_wait(statusPort, MPU_STATUS_NOTHING_WAITING, 0, WAIT_READS, &status);
+        if (status & MPU_STATUS_NOTHING_WAITING) break;  // a full wait of quiet reads
+        (void)inp(dataPort);
     }
     // The card has just acknowledged a reset, so it is there; one more full wait is plenty
     // for it to take a byte, and a card that never does counts as no answer.

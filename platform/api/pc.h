@@ -8,6 +8,13 @@
 // ---- I/O ports (IN/OUT) ------------------------------------------------------------------
 std::uint8_t inp(std::uint16_t port);
 void outp(std::uint16_t port, std::uint8_t value);
+// A wait of status reads: reads `port` until a value whose `mask` bits equal `want`, at most
+// `maxReads` times, exactly as a loop of inp() calls would (each read costs its bus cycle and
+// lets interrupts in, so a time-out counted in reads keeps its length in machine time); a
+// scripted run only gets there faster. Returns the number of reads made, `maxReads` when none
+// matched; `*last` (when given) is the last value read.
+unsigned inp_wait(std::uint16_t port, std::uint8_t mask, std::uint8_t want, unsigned maxReads,
+                  std::uint8_t* last = nullptr);
 
 // ---- CPU interrupt flag (CLI/STI, PUSHF/POPF) -----------------------------------------------
 void cpu_cli();

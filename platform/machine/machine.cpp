@@ -290,6 +290,30 @@ void Machine::rest_until(Nanos until) {
     sync();
 }
 
+unsigned Machine::read_until(std::uint16_t port, std::uint8_t mask, std::uint8_t want,
+                             unsigned maxReads, std::uint8_t* last) {
+    std::uint8_t value = PortBus::UNCLAIMED_READ;
+    unsigned reads = 0;
+    while (reads < maxReads) {
+        spend(PORT_ACCESS_COST);
+        value = bus_.read(port);
+        ++reads;
+        if ((value & mask) == want) break;
+        // Every read that ends before the quiet time runs out would skip its sync (see
+        // spend_looking) and find the same value.
+        if (now_ < quietUntil_ && bus_.read_has_no_effect(port)) {
+            const Nanos same = (quietUntil_ - 1 - now_) / PORT_ACCESS_COST;
+            const auto skipped =
+                static_cast<unsigned>(std::min<Nanos>(same, static_cast<Nanos>(maxReads - reads)));
+            now_ += static_cast<Nanos>(skipped) * PORT_ACCESS_COST;
+            reads += skipped;
+            if (scheduler_.now() < now_) scheduler_.set_now(now_);
+        }
+    }
+    if (last) *last = value;
+    return reads;
+}
+
 void Machine::halt() {
     spend(CPU_HALT_COST);  // an interrupt already waiting is taken here, before the HLT
     if (!interruptFlag_) power_off("the program halted the CPU with interrupts disabled");

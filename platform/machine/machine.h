@@ -100,6 +100,11 @@ public:
     // The program has nothing to do until `deadline` (or until any input or interrupt):
     // sleeps in real time, jumps in virtual time. Returns after at least one sync.
     void idle_until(Nanos deadline);
+    // inp_wait: reads `port` until (value & mask) == want, at most maxReads times; the reads
+    // made. In virtual time, reads that fall in the quiet time of a port whose reads change
+    // nothing would all find what the first found: they are counted, not made.
+    unsigned read_until(std::uint16_t port, std::uint8_t mask, std::uint8_t want, unsigned maxReads,
+                        std::uint8_t* last);
     // HLT (cpu_halt): waits until an interrupt has been taken, a key has arrived or the BIOS's
     // timer has ticked; sleeps in real time, jumps from event to event in virtual time.
     void halt();

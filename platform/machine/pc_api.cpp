@@ -18,6 +18,11 @@ std::uint8_t inp(std::uint16_t port) {
     return m.bus().read(port);
 }
 
+unsigned inp_wait(std::uint16_t port, std::uint8_t mask, std::uint8_t want, unsigned maxReads,
+                  std::uint8_t* last) {
+    return machine().read_until(port, mask, want, maxReads, last);
+}
+
 void outp(std::uint16_t port, std::uint8_t value) {
     Machine& m = machine();
     m.spend(PORT_ACCESS_COST);

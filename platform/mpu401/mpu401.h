@@ -14,6 +14,7 @@
 #include "machine/midi_wire.h"
 #include "machine/scheduler.h"
 #include "mpu401/card_logic.h"
+#include "mpu401/mpu401_codes.h"
 #include "pc/pic.h"
 #include "pc/port_bus.h"
 
@@ -49,6 +50,9 @@ public:
     void midi_byte(std::uint8_t byte, Nanos start) override;  // a byte arriving at MIDI IN
 
     std::uint8_t port_read(std::uint16_t offset) override;
+    [[nodiscard]] bool read_has_no_effect(std::uint16_t offset) const override {
+        return offset == mpu::STATUS_OFFSET;
+    }
     void port_write(std::uint16_t offset, std::uint8_t value) override;
     void shutdown() override;
 

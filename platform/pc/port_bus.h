@@ -10,6 +10,9 @@ public:
     virtual ~PortDevice() = default;
     virtual std::uint8_t port_read(std::uint16_t offset) = 0;
     virtual void port_write(std::uint16_t offset, std::uint8_t value) = 0;
+    // True when reading the port changes nothing (a status register): a wait of such reads
+    // then finds the same value until the device's next event or a write.
+    [[nodiscard]] virtual bool read_has_no_effect(std::uint16_t /*offset*/) const { return false; }
 };
 
 class PortBus;
@@ -40,6 +43,11 @@ public:
         const Range* r = find(port);
         return r ? r->device->port_read(static_cast<std::uint16_t>(port - r->base))
                  : UNCLAIMED_READ;
+    }
+    // An unclaimed port reads 0xFF whatever happens.
+    [[nodiscard]] bool read_has_no_effect(std::uint16_t port) const {
+        const Range* r = find(port);
+        return !r || r->device->read_has_no_effect(static_cast<std::uint16_t>(port - r->base));
     }
     void write(std::uint16_t port, std::uint8_t value) const {
         if (const Range* r = find(port))

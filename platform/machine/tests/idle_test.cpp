@@ -356,3 +356,122 @@ TEST(RealTimeIdle, AHaltSleepsUntilAKeyAndTakesItAtOnce) {
     EXPECT_LT(cpuMs, wallMs / 40) << cpuMs << " ms of processor in " << wallMs << " ms";
     machine.shutdown();
 }
+
+// ---- status waits: inp_wait stands for a loop of inp() reads ----
+
+namespace {
+
+// A status register whose bit 0x40 a device event clears, and an interrupt handler may set
+// again; reading it changes nothing.
+class StatusDevice final : public PortDevice {
+public:
+    std::uint8_t status = 0xFF;
+    std::uint8_t port_read(std::uint16_t) override { return status; }
+    void port_write(std::uint16_t, std::uint8_t) override {}
+    [[nodiscard]] bool read_has_no_effect(std::uint16_t) const override { return true; }
+};
+
+struct WaitOutcome {
+    unsigned reads;
+    Nanos end;
+    std::uint8_t last;
+    bool operator==(const WaitOutcome&) const = default;
+};
+
+}  // namespace
+
+TEST(StatusWait, AWaitEndsAtTheSameReadAndTimeAsTheLoopOfReadsItStandsFor) {
+    struct Case {
+        const char* what;
+        Nanos clearsAfter;  // machine time after the wait starts at which the device clears 0x40
+        unsigned maxReads;
+    } cases[] = {
+        {"nothing happens: the whole time-out", NEVER, 65535},
+        {"the bit clears half-way", 30'000'500, 65535},
+        {"the bit clears after the time-out", 70 * NS_PER_MS, 65535},
+        {"the bit is already clear", 0, 10},
+    };
+    static StatusDevice* gDevice = nullptr;
+    for (const Case& c : cases) {
+        WaitOutcome outcomes[2]{};
+        for (const bool batched : {false, true}) {
+            MachineConfig config;
+            Machine machine(config, ClockKind::virtual_);
+            StatusDevice device;
+            gDevice = &device;
+            PortClaim claim = machine.bus().claim(0x330, 2, device);
+            // A timer tick of the card's every 2 ms that changes nothing, and the clearing event.
+            Timer noise(machine.scheduler(), [&](Nanos due) { noise.arm(due + 2 * NS_PER_MS); });
+            Timer clears(machine.scheduler(), [&](Nanos) { device.status &= ~0x40; });
+            (void)inp(0x331);
+            const Nanos start = machine.now();
+            noise.arm(start + 2 * NS_PER_MS);
+            if (c.clearsAfter == 0)
+                device.status &= ~0x40;
+            else if (c.clearsAfter != NEVER)
+                clears.arm(start + c.clearsAfter);
+            WaitOutcome& o = outcomes[batched ? 1 : 0];
+            if (batched) {
+                o.reads = inp_wait(0x331, 0x40, 0, c.maxReads, &o.last);
+            } else {
+                for (o.reads = 0; o.reads < c.maxReads;) {
+                    o.last = inp(0x331);
+                    ++o.reads;
+                    if ((o.last & 0x40) == 0) break;
+                }
+            }
+            o.end = machine.now() - start;
+            gDevice = nullptr;
+        }
+        EXPECT_EQ(outcomes[0], outcomes[1])
+            << c.what << ": " << outcomes[0].reads << " reads, " << outcomes[0].end
+            << " ns by the loop; " << outcomes[1].reads << ", " << outcomes[1].end
+            << " ns by the wait";
+    }
+}
+
+TEST(StatusWait, AnInterruptDuringTheWaitIsTakenAtTheReadItWouldBeAndItsHandlerIsSeen) {
+    static StatusDevice* gDevice = nullptr;
+    static IrqLine* gLine = nullptr;
+    static Nanos gHandled = 0;
+    WaitOutcome outcomes[2]{};
+    Nanos handled[2]{};
+    for (const bool batched : {false, true}) {
+        MachineConfig config;
+        Machine machine(config, ClockKind::virtual_);
+        StatusDevice device;
+        gDevice = &device;
+        PortClaim claim = machine.bus().claim(0x330, 2, device);
+        IrqLine line = machine.bus_irq_line(5);
+        gLine = &line;
+        gHandled = 0;
+        machine.pics().master().set_imr(0);
+        // The handler takes what the device had for the host: the "nothing waiting" bit comes
+        // back on, as when a driver's handler reads a byte the wait was waiting for.
+        dos_set_vector(0x0D, [] {
+            gHandled = Machine::current()->now();
+            gDevice->status &= ~0x40;
+            gLine->lower();
+            outp(0x20, 0x20);
+        });
+        Timer raise(machine.scheduler(), [&](Nanos) { line.raise(); });
+        (void)inp(0x331);
+        const Nanos start = machine.now();
+        raise.arm(start + 12'345'678);
+        WaitOutcome& o = outcomes[batched ? 1 : 0];
+        if (batched) {
+            o.reads = inp_wait(0x331, 0x40, 0, 65535, &o.last);
+        } else {
+            for (o.reads = 0; o.reads < 65535;) {
+                o.last = inp(0x331);
+                ++o.reads;
+                if ((o.last & 0x40) == 0) break;
+            }
+        }
+        o.end = machine.now() - start;
+        handled[batched ? 1 : 0] = gHandled - start;
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]);
+    EXPECT_EQ(handled[0], handled[1]);
+    EXPECT_LT(outcomes[1].reads, 65535u);
+}
