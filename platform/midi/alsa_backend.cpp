@@ -5,17 +5,19 @@
 // messages are scheduled on a sequencer queue of our own in real time, so the kernel sends
 // each at its time even when the machine ran a little ahead; incoming events are read by one
 // thread that only hands the bytes on.
-#include <alsa/asoundlib.h>
+#include <alloca.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <thread>
 
+#include "midi/alsa_library.h"
 #include "midi/host_port.h"
 #include "midi/midi_framer.h"
 #include "midi/midi_settings.h"
@@ -26,8 +28,8 @@ namespace {
 // alsa-lib prints its own errors; our one line says what failed instead.
 void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
 
-std::string alsa_error(const std::string& what, int code) {
-    return "ALSA sequencer: " + what + ": " + snd_strerror(code);
+std::string alsa_error(const AlsaLibrary& alsa, const std::string& what, int code) {
+    return "ALSA sequencer: " + what + ": " + alsa.strerror(code);
 }
 
 // The kernel queue schedules; the margin only covers the machine thread handing a byte over
@@ -36,9 +38,18 @@ constexpr Nanos ALSA_LATENCY = 1 * NS_PER_MS;
 // An encoder or decoder holds one whole message, System Exclusive included.
 constexpr std::size_t CODER_BYTES = MidiFramer::SYSEX_MAX;
 
+// alsa-lib's records are opaque and sized by the library that is loaded: its _alloca macros,
+// done through the table (each call site gives the stack room, as the macros do).
+template <typename Record>
+Record* cleared(void* room, std::size_t size) {
+    std::memset(room, 0, size);
+    return static_cast<Record*>(room);
+}
+
 class AlsaBackend;
 
 struct AlsaOut final : HostOutPort {
+    const AlsaLibrary* alsa = nullptr;
     AlsaBackend* backend = nullptr;
     int port = -1;
     std::string ownName;
@@ -47,7 +58,7 @@ struct AlsaOut final : HostOutPort {
     std::size_t droppedCount = 0;
 
     ~AlsaOut() override {
-        if (encoder) snd_midi_event_free(encoder);
+        if (encoder) alsa->midiEventFree(encoder);
     }
     void send(const std::uint8_t* bytes, std::size_t size, Nanos due) override;
     [[nodiscard]] std::size_t dropped() const override { return droppedCount; }
@@ -63,13 +74,14 @@ struct AlsaIn {
 
 class AlsaBackend final : public HostMidiBackend {
 public:
-    AlsaBackend(snd_seq_t* seq, int queue) : seq_(seq), queue_(queue) {}
+    AlsaBackend(const AlsaLibrary& alsa, snd_seq_t* seq, int queue)
+        : alsa_(alsa), seq_(seq), queue_(queue) {}
     ~AlsaBackend() override {
         stop();
         outs_.clear();
-        if (decoder_) snd_midi_event_free(decoder_);
-        if (queue_ >= 0) snd_seq_free_queue(seq_, queue_);
-        snd_seq_close(seq_);
+        if (decoder_) alsa_.midiEventFree(decoder_);
+        if (queue_ >= 0) alsa_.seqFreeQueue(seq_, queue_);
+        alsa_.seqClose(seq_);
         if (stopFd_ >= 0) close(stopFd_);
     }
 
@@ -81,12 +93,13 @@ public:
             own_port(ownName, SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, error);
         if (port < 0) return nullptr;
         auto out = std::make_unique<AlsaOut>();
+        out->alsa = &alsa_;
         out->backend = this;
         out->port = port;
         out->ownName = ownName;
         out->connectTo = connectTo;
-        if (const int rc = snd_midi_event_new(CODER_BYTES, &out->encoder); rc < 0) {
-            error = alsa_error("cannot make a MIDI encoder", rc);
+        if (const int rc = alsa_.midiEventNew(CODER_BYTES, &out->encoder); rc < 0) {
+            error = alsa_error(alsa_, "cannot make a MIDI encoder", rc);
             return nullptr;
         }
         outs_.push_back(std::move(out));
@@ -109,9 +122,9 @@ public:
             if (out->connectTo.empty()) continue;
             const auto target = select_alsa_port(listing, out->connectTo, PortUse::sendTo, error);
             if (!target) return false;
-            if (const int rc = snd_seq_connect_to(seq_, out->port, target->client, target->port);
+            if (const int rc = alsa_.seqConnectTo(seq_, out->port, target->client, target->port);
                 rc < 0 && rc != -EBUSY) {
-                error = alsa_error("cannot connect to " + out->connectTo, rc);
+                error = alsa_error(alsa_, "cannot connect to " + out->connectTo, rc);
                 return false;
             }
         }
@@ -120,35 +133,36 @@ public:
             const auto source =
                 select_alsa_port(listing, in.connectFrom, PortUse::receiveFrom, error);
             if (!source) return false;
-            if (const int rc = snd_seq_connect_from(seq_, in.port, source->client, source->port);
+            if (const int rc = alsa_.seqConnectFrom(seq_, in.port, source->client, source->port);
                 rc < 0 && rc != -EBUSY) {
-                error = alsa_error("cannot connect from " + in.connectFrom, rc);
+                error = alsa_error(alsa_, "cannot connect from " + in.connectFrom, rc);
                 return false;
             }
         }
-        if (const int rc = snd_seq_start_queue(seq_, queue_, nullptr); rc < 0) {
-            error = alsa_error("cannot start the queue", rc);
+        if (const int rc = alsa_.seqControlQueue(seq_, queue_, SND_SEQ_EVENT_START, 0, nullptr);
+            rc < 0) {
+            error = alsa_error(alsa_, "cannot start the queue", rc);
             return false;
         }
-        snd_seq_drain_output(seq_);
+        alsa_.seqDrainOutput(seq_);
         // Queue time 0 on the monotonic clock: read the queue's time between two readings.
-        snd_seq_queue_status_t* status = nullptr;
-        snd_seq_queue_status_alloca(&status);
+        const std::size_t statusSize = alsa_.seqQueueStatusSizeof();
+        auto* status = cleared<snd_seq_queue_status_t>(alloca(statusSize), statusSize);
         const Nanos before = monotonic_now();
-        if (const int rc = snd_seq_get_queue_status(seq_, queue_, status); rc < 0) {
-            error = alsa_error("cannot read the queue", rc);
+        if (const int rc = alsa_.seqGetQueueStatus(seq_, queue_, status); rc < 0) {
+            error = alsa_error(alsa_, "cannot read the queue", rc);
             return false;
         }
         const Nanos after = monotonic_now();
-        const snd_seq_real_time_t* t = snd_seq_queue_status_get_real_time(status);
+        const snd_seq_real_time_t* t = alsa_.seqQueueStatusGetRealTime(status);
         queueZero_ = (before + after) / 2 - (static_cast<Nanos>(t->tv_sec) * NS_PER_S + t->tv_nsec);
 
         if (!ins_.empty()) {
-            if (const int rc = snd_midi_event_new(CODER_BYTES, &decoder_); rc < 0) {
-                error = alsa_error("cannot make a MIDI decoder", rc);
+            if (const int rc = alsa_.midiEventNew(CODER_BYTES, &decoder_); rc < 0) {
+                error = alsa_error(alsa_, "cannot make a MIDI decoder", rc);
                 return false;
             }
-            snd_midi_event_no_status(decoder_, 1);  // every message with its status byte
+            alsa_.midiEventNoStatus(decoder_, 1);  // every message with its status byte
             stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             if (stopFd_ < 0) {
                 error = "ALSA sequencer: cannot make the input thread's stop signal";
@@ -163,7 +177,7 @@ public:
         // Scheduled events still in the queue go when the client closes; wait until the
         // queue's time has passed the last of them.
         const Nanos end = monotonic_now() + timeout;
-        while (snd_seq_drain_output(seq_) > 0) {
+        while (alsa_.seqDrainOutput(seq_) > 0) {
             if (monotonic_now() >= end) return false;
             const timespec step{0, 1'000'000};
             nanosleep(&step, nullptr);
@@ -191,7 +205,7 @@ public:
     // The ALSA tools (aconnect, aplaymidi -p) read the part after the colon as a port number.
     [[nodiscard]] std::string full_name(const std::string& ownName) const override {
         const auto found = ownPorts_.find(ownName);
-        return std::to_string(snd_seq_client_id(seq_)) + ":" +
+        return std::to_string(alsa_.seqClientId(seq_)) + ":" +
                (found == ownPorts_.end() ? ownName : std::to_string(found->second));
     }
 
@@ -200,40 +214,40 @@ public:
         const auto found = ownPorts_.find(ownName);
         if (found == ownPorts_.end()) return -1;
         const int port = found->second;
-        snd_seq_query_subscribe_t* query = nullptr;
-        snd_seq_query_subscribe_alloca(&query);
+        const std::size_t querySize = alsa_.seqQuerySubscribeSizeof();
+        auto* query = cleared<snd_seq_query_subscribe_t>(alloca(querySize), querySize);
         snd_seq_addr_t root{};
-        root.client = static_cast<unsigned char>(snd_seq_client_id(seq_));
+        root.client = static_cast<unsigned char>(alsa_.seqClientId(seq_));
         root.port = static_cast<unsigned char>(port);
-        snd_seq_query_subscribe_set_root(query, &root);
-        snd_seq_query_subscribe_set_type(query, output ? SND_SEQ_QUERY_SUBS_READ
-                                                       : SND_SEQ_QUERY_SUBS_WRITE);
-        snd_seq_query_subscribe_set_index(query, 0);
-        if (snd_seq_query_port_subscribers(seq_, query) < 0) return 0;  // none: nothing to list
-        return snd_seq_query_subscribe_get_num_subs(query);
+        alsa_.seqQuerySubscribeSetRoot(query, &root);
+        alsa_.seqQuerySubscribeSetType(query,
+                                       output ? SND_SEQ_QUERY_SUBS_READ : SND_SEQ_QUERY_SUBS_WRITE);
+        alsa_.seqQuerySubscribeSetIndex(query, 0);
+        if (alsa_.seqQueryPortSubscribers(seq_, query) < 0) return 0;  // none: nothing to list
+        return alsa_.seqQuerySubscribeGetNumSubs(query);
     }
     [[nodiscard]] std::string connect_tool() const override { return "aconnect"; }
 
     [[nodiscard]] std::vector<HostPortInfo> ports() const override {
         std::vector<HostPortInfo> result;
-        snd_seq_client_info_t* client = nullptr;
-        snd_seq_port_info_t* port = nullptr;
-        snd_seq_client_info_alloca(&client);
-        snd_seq_port_info_alloca(&port);
-        snd_seq_client_info_set_client(client, -1);
-        while (snd_seq_query_next_client(seq_, client) >= 0) {
-            const int id = snd_seq_client_info_get_client(client);
-            if (id == snd_seq_client_id(seq_)) continue;
-            snd_seq_port_info_set_client(port, id);
-            snd_seq_port_info_set_port(port, -1);
-            while (snd_seq_query_next_port(seq_, port) >= 0) {
-                const unsigned caps = snd_seq_port_info_get_capability(port);
+        const std::size_t clientSize = alsa_.seqClientInfoSizeof();
+        const std::size_t portSize = alsa_.seqPortInfoSizeof();
+        auto* client = cleared<snd_seq_client_info_t>(alloca(clientSize), clientSize);
+        auto* port = cleared<snd_seq_port_info_t>(alloca(portSize), portSize);
+        alsa_.seqClientInfoSetClient(client, -1);
+        while (alsa_.seqQueryNextClient(seq_, client) >= 0) {
+            const int id = alsa_.seqClientInfoGetClient(client);
+            if (id == alsa_.seqClientId(seq_)) continue;
+            alsa_.seqPortInfoSetClient(port, id);
+            alsa_.seqPortInfoSetPort(port, -1);
+            while (alsa_.seqQueryNextPort(seq_, port) >= 0) {
+                const unsigned caps = alsa_.seqPortInfoGetCapability(port);
                 if (caps & SND_SEQ_PORT_CAP_NO_EXPORT) continue;
                 HostPortInfo info;
                 info.client = id;
-                info.clientName = snd_seq_client_info_get_name(client);
-                info.port = snd_seq_port_info_get_port(port);
-                info.portName = snd_seq_port_info_get_name(port);
+                info.clientName = alsa_.seqClientInfoGetName(client);
+                info.port = alsa_.seqPortInfoGetPort(port);
+                info.portName = alsa_.seqPortInfoGetName(port);
                 info.canSendTo =
                     (caps & SND_SEQ_PORT_CAP_WRITE) && (caps & SND_SEQ_PORT_CAP_SUBS_WRITE);
                 info.canReceiveFrom =
@@ -247,9 +261,9 @@ public:
     void send_event(AlsaOut& out, const std::uint8_t* bytes, std::size_t size, Nanos due) {
         snd_seq_event_t event;
         snd_seq_ev_clear(&event);
-        snd_midi_event_reset_encode(out.encoder);
+        alsa_.midiEventResetEncode(out.encoder);
         const long used =
-            snd_midi_event_encode(out.encoder, bytes, static_cast<long>(size), &event);
+            alsa_.midiEventEncode(out.encoder, bytes, static_cast<long>(size), &event);
         if (used <= 0 || event.type == SND_SEQ_EVENT_NONE) {
             ++out.droppedCount;  // nothing the sequencer can carry (an undefined status)
             return;
@@ -261,9 +275,9 @@ public:
         snd_seq_real_time_t time{static_cast<unsigned>(at / NS_PER_S),
                                  static_cast<unsigned>(at % NS_PER_S)};
         snd_seq_ev_schedule_real(&event, queue_, 0, &time);
-        if (snd_seq_event_output(seq_, &event) < 0 || snd_seq_drain_output(seq_) < 0) {
+        if (alsa_.seqEventOutput(seq_, &event) < 0 || alsa_.seqDrainOutput(seq_) < 0) {
             ++out.droppedCount;
-            snd_seq_drop_output(seq_);
+            alsa_.seqDropOutput(seq_);
         }
     }
 
@@ -272,25 +286,24 @@ private:
     // are made), and an output and an input of one name are one port that goes both ways.
     int own_port(const std::string& name, unsigned caps, std::string& error) {
         if (const auto found = ownPorts_.find(name); found != ownPorts_.end()) {
-            snd_seq_port_info_t* info = nullptr;
-            snd_seq_port_info_alloca(&info);
-            int rc = snd_seq_get_port_info(seq_, found->second, info);
+            const std::size_t infoSize = alsa_.seqPortInfoSizeof();
+            auto* info = cleared<snd_seq_port_info_t>(alloca(infoSize), infoSize);
+            int rc = alsa_.seqGetPortInfo(seq_, found->second, info);
             if (rc >= 0) {
-                snd_seq_port_info_set_capability(info,
-                                                 snd_seq_port_info_get_capability(info) | caps);
-                rc = snd_seq_set_port_info(seq_, found->second, info);
+                alsa_.seqPortInfoSetCapability(info, alsa_.seqPortInfoGetCapability(info) | caps);
+                rc = alsa_.seqSetPortInfo(seq_, found->second, info);
             }
             if (rc < 0) {
-                error = alsa_error("cannot open the port \"" + name + "\" both ways", rc);
+                error = alsa_error(alsa_, "cannot open the port \"" + name + "\" both ways", rc);
                 return -1;
             }
             return found->second;
         }
-        const int port = snd_seq_create_simple_port(seq_, name.c_str(), caps,
-                                                    SND_SEQ_PORT_TYPE_MIDI_GENERIC |
-                                                        SND_SEQ_PORT_TYPE_APPLICATION);
+        const int port = alsa_.seqCreateSimplePort(seq_, name.c_str(), caps,
+                                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC |
+                                                       SND_SEQ_PORT_TYPE_APPLICATION);
         if (port < 0) {
-            error = alsa_error("cannot create the port \"" + name + "\"", port);
+            error = alsa_error(alsa_, "cannot create the port \"" + name + "\"", port);
             return -1;
         }
         ownPorts_.emplace(name, port);
@@ -301,13 +314,13 @@ private:
     // arrives, so that input keeps its time however late the input thread runs. Without
     // (an old kernel), the input thread's reading time stands in.
     void stamp_arrivals(int port) {
-        snd_seq_port_info_t* info = nullptr;
-        snd_seq_port_info_alloca(&info);
-        if (snd_seq_get_port_info(seq_, port, info) < 0) return;
-        snd_seq_port_info_set_timestamping(info, 1);
-        snd_seq_port_info_set_timestamp_real(info, 1);
-        snd_seq_port_info_set_timestamp_queue(info, queue_);
-        snd_seq_set_port_info(seq_, port, info);
+        const std::size_t infoSize = alsa_.seqPortInfoSizeof();
+        auto* info = cleared<snd_seq_port_info_t>(alloca(infoSize), infoSize);
+        if (alsa_.seqGetPortInfo(seq_, port, info) < 0) return;
+        alsa_.seqPortInfoSetTimestamping(info, 1);
+        alsa_.seqPortInfoSetTimestampReal(info, 1);
+        alsa_.seqPortInfoSetTimestampQueue(info, queue_);
+        alsa_.seqSetPortInfo(seq_, port, info);
     }
 
     // When `event` reached us on the monotonic clock: its stamp on our queue, else now.
@@ -322,9 +335,9 @@ private:
     }
 
     void read_loop() {
-        const int count = snd_seq_poll_descriptors_count(seq_, POLLIN);
+        const int count = alsa_.seqPollDescriptorsCount(seq_, POLLIN);
         std::vector<pollfd> fds(static_cast<std::size_t>(count) + 1);
-        snd_seq_poll_descriptors(seq_, fds.data(), static_cast<unsigned>(count), POLLIN);
+        alsa_.seqPollDescriptors(seq_, fds.data(), static_cast<unsigned>(count), POLLIN);
         fds[static_cast<std::size_t>(count)] = {stopFd_, POLLIN, 0};
         std::uint8_t bytes[CODER_BYTES];
         while (true) {
@@ -332,9 +345,9 @@ private:
             if (fds.back().revents & POLLIN) return;
             snd_seq_event_t* event = nullptr;
             bool any = false;
-            while (snd_seq_event_input(seq_, &event) >= 0 && event) {  // -EAGAIN: all read
+            while (alsa_.seqEventInput(seq_, &event) >= 0 && event) {  // -EAGAIN: all read
                 const Nanos arrived = arrival(*event);
-                const long size = snd_midi_event_decode(decoder_, bytes, sizeof bytes, event);
+                const long size = alsa_.midiEventDecode(decoder_, bytes, sizeof bytes, event);
                 if (size > 0) {
                     for (const auto& in : ins_) {
                         if (in.port == event->dest.port) {
@@ -343,7 +356,7 @@ private:
                         }
                     }
                 }
-                if (snd_seq_event_input_pending(seq_, 0) <= 0) break;
+                if (alsa_.seqEventInputPending(seq_, 0) <= 0) break;
             }
             if (any)
                 for (const auto& in : ins_) in.handler->host_flush();
@@ -354,13 +367,14 @@ public:
     // How many read from our port `port` (the sequencer's count of read subscriptions). The
     // query is one ioctl that touches none of the handle's buffers, so any thread may ask.
     int read_subscribers(int port) const {
-        snd_seq_port_info_t* info = nullptr;
-        snd_seq_port_info_alloca(&info);
-        if (snd_seq_get_port_info(seq_, port, info) < 0) return 0;
-        return snd_seq_port_info_get_read_use(info);
+        const std::size_t infoSize = alsa_.seqPortInfoSizeof();
+        auto* info = cleared<snd_seq_port_info_t>(alloca(infoSize), infoSize);
+        if (alsa_.seqGetPortInfo(seq_, port, info) < 0) return 0;
+        return alsa_.seqPortInfoGetReadUse(info);
     }
 
 private:
+    const AlsaLibrary& alsa_;
     snd_seq_t* seq_;
     int queue_;
     Nanos queueZero_ = 0;  // CLOCK_MONOTONIC at queue time 0
@@ -382,44 +396,46 @@ bool AlsaOut::listened() const { return backend->read_subscribers(port) > 0; }
 // A queue runs on the kernel's system timer unless told otherwise, which schedules in whole
 // jiffies (4 ms at HZ=250); the high-resolution timer keeps events to their microsecond.
 // Where it is missing the queue keeps its default.
-void use_high_resolution_timer(snd_seq_t* seq, int queue) {
-    snd_seq_queue_timer_t* timer = nullptr;
-    snd_timer_id_t* id = nullptr;
-    snd_seq_queue_timer_alloca(&timer);
-    snd_timer_id_alloca(&id);
-    if (snd_seq_get_queue_timer(seq, queue, timer) < 0) return;
-    snd_timer_id_set_class(id, SND_TIMER_CLASS_GLOBAL);
-    snd_timer_id_set_sclass(id, SND_TIMER_SCLASS_NONE);
-    snd_timer_id_set_card(id, -1);
-    snd_timer_id_set_device(id, SND_TIMER_GLOBAL_HRTIMER);
-    snd_timer_id_set_subdevice(id, 0);
-    snd_seq_queue_timer_set_type(timer, SND_SEQ_TIMER_ALSA);
-    snd_seq_queue_timer_set_id(timer, id);
-    snd_seq_queue_timer_set_resolution(timer, 0);
-    snd_seq_set_queue_timer(seq, queue, timer);
+void use_high_resolution_timer(const AlsaLibrary& alsa, snd_seq_t* seq, int queue) {
+    const std::size_t timerSize = alsa.seqQueueTimerSizeof();
+    const std::size_t idSize = alsa.timerIdSizeof();
+    auto* timer = cleared<snd_seq_queue_timer_t>(alloca(timerSize), timerSize);
+    auto* id = cleared<snd_timer_id_t>(alloca(idSize), idSize);
+    if (alsa.seqGetQueueTimer(seq, queue, timer) < 0) return;
+    alsa.timerIdSetClass(id, SND_TIMER_CLASS_GLOBAL);
+    alsa.timerIdSetSclass(id, SND_TIMER_SCLASS_NONE);
+    alsa.timerIdSetCard(id, -1);
+    alsa.timerIdSetDevice(id, SND_TIMER_GLOBAL_HRTIMER);
+    alsa.timerIdSetSubdevice(id, 0);
+    alsa.seqQueueTimerSetType(timer, SND_SEQ_TIMER_ALSA);
+    alsa.seqQueueTimerSetId(timer, id);
+    alsa.seqQueueTimerSetResolution(timer, 0);
+    alsa.seqSetQueueTimer(seq, queue, timer);
 }
 
 }  // namespace
 
 std::unique_ptr<HostMidiBackend> open_alsa_backend(std::string& error) {
-    snd_lib_error_set_handler(&quiet_alsa_errors);
+    const AlsaLibrary* alsa = alsa_library(error);
+    if (!alsa) return nullptr;
+    alsa->libErrorSetHandler(&quiet_alsa_errors);
     snd_seq_t* seq = nullptr;
-    if (const int rc = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0); rc < 0) {
-        error = "ALSA sequencer: cannot open /dev/snd/seq: " + std::string(snd_strerror(rc));
+    if (const int rc = alsa->seqOpen(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0); rc < 0) {
+        error = "ALSA sequencer: cannot open /dev/snd/seq: " + std::string(alsa->strerror(rc));
         return nullptr;
     }
     // Neither thread may ever wait on the sequencer: the input thread sleeps in poll() (with
     // its stop signal), and output that the kernel cannot take is dropped and counted.
-    snd_seq_nonblock(seq, 1);
-    snd_seq_set_client_name(seq, OWN_CLIENT_NAME);
-    const int queue = snd_seq_alloc_named_queue(seq, OWN_CLIENT_NAME);
+    alsa->seqNonblock(seq, 1);
+    alsa->seqSetClientName(seq, OWN_CLIENT_NAME);
+    const int queue = alsa->seqAllocNamedQueue(seq, OWN_CLIENT_NAME);
     if (queue < 0) {
-        error = alsa_error("cannot allocate a queue", queue);
-        snd_seq_close(seq);
+        error = alsa_error(*alsa, "cannot allocate a queue", queue);
+        alsa->seqClose(seq);
         return nullptr;
     }
-    use_high_resolution_timer(seq, queue);
-    return std::make_unique<AlsaBackend>(seq, queue);
+    use_high_resolution_timer(*alsa, seq, queue);
+    return std::make_unique<AlsaBackend>(*alsa, seq, queue);
 }
 
 }  // namespace vantor

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "midi/host_port.h"
+#include "midi/jack_library.h"
 #include "midi/midi_framer.h"
 #include "midi/midi_settings.h"
 #include "midi/spsc_ring.h"
@@ -84,10 +85,10 @@ struct JackIn {
 
 class JackBackend final : public HostMidiBackend {
 public:
-    explicit JackBackend(jack_client_t* client) : client_(client) {
-        jack_set_process_callback(client_, &JackBackend::process_entry, this);
-        jack_set_port_connect_callback(client_, &JackBackend::connect_entry, this);
-        jack_on_shutdown(client_, &JackBackend::shutdown_entry, this);
+    JackBackend(const JackLibrary& jack, jack_client_t* client) : jack_(jack), client_(client) {
+        jack_.setProcessCallback(client_, &JackBackend::process_entry, this);
+        jack_.setPortConnectCallback(client_, &JackBackend::connect_entry, this);
+        jack_.onShutdown(client_, &JackBackend::shutdown_entry, this);
         measure_clock_offset();
     }
     ~JackBackend() override { stop(); }
@@ -101,7 +102,7 @@ public:
             return nullptr;
         }
         auto out = std::make_unique<JackOut>();
-        out->port = jack_port_register(client_, ownName.c_str(), JACK_DEFAULT_MIDI_TYPE,
+        out->port = jack_.portRegister(client_, ownName.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                        JackPortIsOutput, 0);
         if (!out->port) {
             error = "JACK: cannot create the port \"" + ownName + "\"";
@@ -120,7 +121,7 @@ public:
             return false;
         }
         JackIn in;
-        in.port = jack_port_register(client_, ownName.c_str(), JACK_DEFAULT_MIDI_TYPE,
+        in.port = jack_.portRegister(client_, ownName.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                      JackPortIsInput, 0);
         if (!in.port) {
             error = "JACK: cannot create the port \"" + ownName + "\"";
@@ -140,7 +141,7 @@ public:
         }
         for (int side = 0; side < 2; ++side) {
             const std::string name = side == 0 ? OWN_AUDIO_LEFT_NAME : OWN_AUDIO_RIGHT_NAME;
-            audio_[side] = jack_port_register(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
+            audio_[side] = jack_.portRegister(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
                                               JackPortIsOutput, 0);
             if (!audio_[side]) {
                 error = "JACK: cannot create the port \"" + name + "\"";
@@ -151,7 +152,7 @@ public:
         return true;
     }
     [[nodiscard]] int audio_sample_rate() const override {
-        return client_ ? static_cast<int>(jack_get_sample_rate(client_)) : 0;
+        return client_ ? static_cast<int>(jack_.getSampleRate(client_)) : 0;
     }
 
     bool start(std::string& error) override {
@@ -167,14 +168,15 @@ public:
                 !select_jack_port(listing, in.connectFrom, PortUse::receiveFrom, error))
                 return false;
         }
-        if (jack_activate(client_) != 0) {
+        if (jack_.activate(client_) != 0) {
             error = "JACK: cannot activate the client";
             return false;
         }
         started_ = true;
         for (const auto& out : outs_) {
             if (out->connectTo.empty()) continue;
-            const int rc = jack_connect(client_, jack_port_name(out->port), out->connectTo.c_str());
+            const int rc =
+                jack_.connect(client_, jack_.portName(out->port), out->connectTo.c_str());
             if (rc != 0 && rc != EEXIST) {
                 error = "JACK: cannot connect to \"" + out->connectTo + "\"";
                 return false;
@@ -182,7 +184,7 @@ public:
         }
         for (const auto& in : ins_) {
             if (in.connectFrom.empty()) continue;
-            const int rc = jack_connect(client_, in.connectFrom.c_str(), jack_port_name(in.port));
+            const int rc = jack_.connect(client_, in.connectFrom.c_str(), jack_.portName(in.port));
             if (rc != 0 && rc != EEXIST) {
                 error = "JACK: cannot connect from \"" + in.connectFrom + "\"";
                 return false;
@@ -214,30 +216,30 @@ public:
 
     void stop() override {
         if (!client_) return;
-        if (started_ && !serverGone_.load()) jack_deactivate(client_);
-        jack_client_close(client_);
+        if (started_ && !serverGone_.load()) jack_.deactivate(client_);
+        jack_.clientClose(client_);
         client_ = nullptr;
     }
 
     [[nodiscard]] Nanos output_latency() const override {
         if (!client_) return WAKE_MARGIN;
-        const jack_nframes_t rate = jack_get_sample_rate(client_);
-        const jack_nframes_t frames = jack_get_buffer_size(client_);
+        const jack_nframes_t rate = jack_.getSampleRate(client_);
+        const jack_nframes_t frames = jack_.getBufferSize(client_);
         return static_cast<Nanos>(frames) * NS_PER_S / std::max<jack_nframes_t>(rate, 1) +
                WAKE_MARGIN;
     }
 
     [[nodiscard]] std::string full_name(const std::string& ownName) const override {
         if (!client_) return std::string(OWN_CLIENT_NAME) + ":" + ownName;
-        return std::string(jack_get_client_name(client_)) + ":" + ownName;
+        return std::string(jack_.getClientName(client_)) + ":" + ownName;
     }
 
     [[nodiscard]] int connections(const std::string& ownName, bool) const override {
         if (!client_ || serverGone_.load()) return -1;
         for (const auto& out : outs_)
-            if (out->ownName == ownName) return jack_port_connected(out->port);
+            if (out->ownName == ownName) return jack_.portConnected(out->port);
         for (const auto& in : ins_)
-            if (in.ownName == ownName) return jack_port_connected(in.port);
+            if (in.ownName == ownName) return jack_.portConnected(in.port);
         return -1;
     }
     [[nodiscard]] bool gone() const override { return serverGone_.load(); }
@@ -246,21 +248,21 @@ public:
     [[nodiscard]] std::vector<HostPortInfo> ports() const override {
         std::vector<HostPortInfo> result;
         if (!client_) return result;
-        const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
+        const char** names = jack_.getPorts(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
         if (!names) return result;
         for (const char** name = names; *name; ++name) {
-            jack_port_t* port = jack_port_by_name(client_, *name);
+            jack_port_t* port = jack_.portByName(client_, *name);
             if (!port) continue;
             HostPortInfo info;
             info.portName = *name;
             const char* colon = std::strchr(*name, ':');
             info.clientName = colon ? std::string(*name, colon) : std::string(*name);
-            const int flags = jack_port_flags(port);
+            const int flags = jack_.portFlags(port);
             info.canSendTo = (flags & JackPortIsInput) != 0;
             info.canReceiveFrom = (flags & JackPortIsOutput) != 0;
             result.push_back(std::move(info));
         }
-        jack_free(names);
+        jack_.free(names);
         return result;
     }
 
@@ -268,12 +270,12 @@ private:
     // Our audio goes to the first two physical playback ports, as a sound card's would; a
     // server without any (a dummy driver) leaves them for the user to connect.
     void connect_to_playback() {
-        const char** playback = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+        const char** playback = jack_.getPorts(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
                                                JackPortIsPhysical | JackPortIsInput);
         if (!playback) return;
         for (int side = 0; side < 2 && playback[side]; ++side)
-            jack_connect(client_, jack_port_name(audio_[side]), playback[side]);
-        jack_free(playback);
+            jack_.connect(client_, jack_.portName(audio_[side]), playback[side]);
+        jack_.free(playback);
     }
 
     // jack_get_time() and CLOCK_MONOTONIC may count from different origins; take the reading
@@ -282,7 +284,7 @@ private:
         Nanos bestGap = NEVER;
         for (int i = 0; i < 9; ++i) {
             const Nanos before = monotonic_now();
-            const Nanos jackNs = static_cast<Nanos>(jack_get_time()) * NS_PER_US;
+            const Nanos jackNs = static_cast<Nanos>(jack_.getTime()) * NS_PER_US;
             const Nanos after = monotonic_now();
             if (after - before < bestGap) {
                 bestGap = after - before;
@@ -303,39 +305,38 @@ private:
     // Tells each input whether anything is connected to it, so that the machine knows when
     // input may come.
     void tell_listening() {
-        for (const auto& in : ins_) in.handler->host_listening(jack_port_connected(in.port) > 0);
+        for (const auto& in : ins_) in.handler->host_listening(jack_.portConnected(in.port) > 0);
     }
 
     void process(jack_nframes_t frames) {
         jack_nframes_t cycleFrame = 0;
         jack_time_t cycleUs = 0, nextUs = 0;
         float periodUs = 0;
-        if (jack_get_cycle_times(client_, &cycleFrame, &cycleUs, &nextUs, &periodUs) != 0) {
-            cycleFrame = jack_last_frame_time(client_);
-            cycleUs = jack_frames_to_time(client_, cycleFrame);
-            nextUs = jack_frames_to_time(client_, cycleFrame + frames);
+        if (jack_.getCycleTimes(client_, &cycleFrame, &cycleUs, &nextUs, &periodUs) != 0) {
+            cycleFrame = jack_.lastFrameTime(client_);
+            cycleUs = jack_.framesToTime(client_, cycleFrame);
+            nextUs = jack_.framesToTime(client_, cycleFrame + frames);
         }
         const Nanos cycleStart = static_cast<Nanos>(cycleUs) * NS_PER_US + jackToMonotonic_;
         const Nanos cycleEnd =
             std::max(cycleStart + 1, static_cast<Nanos>(nextUs) * NS_PER_US + jackToMonotonic_);
         for (auto& out : outs_) {
-            out->connected.store(jack_port_connected(out->port) > 0, std::memory_order_relaxed);
+            out->connected.store(jack_.portConnected(out->port) > 0, std::memory_order_relaxed);
             write_output(*out, frames, cycleStart, cycleEnd);
         }
         for (auto& in : ins_) read_input(in, frames, cycleStart, cycleEnd);
         if (renderer_) {
-            auto* left = static_cast<float*>(jack_port_get_buffer(audio_[0], frames));
-            auto* right = static_cast<float*>(jack_port_get_buffer(audio_[1], frames));
+            auto* left = static_cast<float*>(jack_.portGetBuffer(audio_[0], frames));
+            auto* right = static_cast<float*>(jack_.portGetBuffer(audio_[1], frames));
             renderer_->render_period(left, right, frames, cycleStart, cycleEnd);
         }
     }
 
     // Messages due before the end of this period go at the frame offset of their time (a late
     // one at offset 0); later ones wait in the ring for their period.
-    static void write_output(JackOut& out, jack_nframes_t frames, Nanos cycleStart,
-                             Nanos cycleEnd) {
-        void* buffer = jack_port_get_buffer(out.port, frames);
-        jack_midi_clear_buffer(buffer);
+    void write_output(JackOut& out, jack_nframes_t frames, Nanos cycleStart, Nanos cycleEnd) const {
+        void* buffer = jack_.portGetBuffer(out.port, frames);
+        jack_.midiClearBuffer(buffer);
         jack_nframes_t lastOffset = 0;
         while (const auto header = out.ring.front()) {
             if (header->due >= cycleEnd) break;
@@ -345,9 +346,9 @@ private:
                                                      (cycleEnd - cycleStart));
             }
             offset = std::clamp(offset, lastOffset, frames - 1);
-            jack_midi_data_t* room = jack_midi_event_reserve(buffer, offset, header->size);
+            jack_midi_data_t* room = jack_.midiEventReserve(buffer, offset, header->size);
             if (!room) {
-                if (header->size > jack_midi_max_event_size(buffer)) {
+                if (header->size > jack_.midiMaxEventSize(buffer)) {
                     // It can never fit this port's buffer: drop it rather than block the ring.
                     std::uint8_t scratch[MidiFramer::SYSEX_MAX];
                     out.ring.pop_into(scratch);
@@ -363,13 +364,13 @@ private:
 
     // Each event at the time of its frame: the period's times spread over its frames, the
     // same mapping the output uses, so a stamp always lies inside the period it came in.
-    static void read_input(JackIn& in, jack_nframes_t frames, Nanos cycleStart, Nanos cycleEnd) {
-        void* buffer = jack_port_get_buffer(in.port, frames);
-        const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    void read_input(JackIn& in, jack_nframes_t frames, Nanos cycleStart, Nanos cycleEnd) const {
+        void* buffer = jack_.portGetBuffer(in.port, frames);
+        const jack_nframes_t count = jack_.midiGetEventCount(buffer);
         if (count == 0) return;
         for (jack_nframes_t i = 0; i < count; ++i) {
             jack_midi_event_t event;
-            if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+            if (jack_.midiEventGet(&event, buffer, i) != 0) continue;
             const Nanos at = cycleStart + static_cast<Nanos>(std::min(event.time, frames)) *
                                               (cycleEnd - cycleStart) / std::max<Nanos>(frames, 1);
             in.handler->host_bytes(event.buffer, event.size, at);
@@ -377,6 +378,7 @@ private:
         in.handler->host_flush();
     }
 
+    const JackLibrary& jack_;
     jack_client_t* client_;
     std::vector<std::unique_ptr<JackOut>> outs_;
     std::vector<JackIn> ins_;
@@ -390,16 +392,18 @@ private:
 }  // namespace
 
 std::unique_ptr<HostMidiBackend> open_jack_backend(std::string& error) {
-    jack_set_error_function(&keep_jack_error);
-    jack_set_info_function(&ignore_jack_info);
+    const JackLibrary* jack = jack_library(error);
+    if (!jack) return nullptr;
+    jack->setErrorFunction(&keep_jack_error);
+    jack->setInfoFunction(&ignore_jack_info);
     jack_status_t status{};
     // Never start a server of our own: JACK is used only when the user runs one.
-    jack_client_t* client = jack_client_open(OWN_CLIENT_NAME, JackNoStartServer, &status);
+    jack_client_t* client = jack->clientOpen(OWN_CLIENT_NAME, JackNoStartServer, &status);
     if (!client) {
         error = jack_open_error(status);
         return nullptr;
     }
-    return std::make_unique<JackBackend>(client);
+    return std::make_unique<JackBackend>(*jack, client);
 }
 
 }  // namespace vantor

@@ -1,11 +1,10 @@
 #include "synth/live_synth.h"
 
-#include <alsa/asoundlib.h>
-
 #include <atomic>
 #include <filesystem>
 
 #include "machine/host_clock.h"
+#include "midi/alsa_library.h"
 #include "synth/fluid_library.h"
 
 namespace vantor {
@@ -74,7 +73,9 @@ struct LiveSound::Driver {
         fluid->settingsSetInt(settings, "audio.period-size", DRIVER_PERIOD);
         fluid->settingsSetInt(settings, "audio.periods", DRIVER_PERIODS);
         fluid->settingsSetStr(settings, "audio.pulseaudio.media-role", "music");
-        snd_lib_error_set_handler(&quiet_alsa);
+        // The same libasound FluidSynth brings in; without it there is no ALSA driver to quiet.
+        if (std::string noAlsa; const AlsaLibrary* alsa = alsa_library(noAlsa))
+            alsa->libErrorSetHandler(&quiet_alsa);
         quiet_fluidsynth(*fluid);
         for (const char* candidate : AUDIO_DRIVERS) {
             if (fluid->settingsSetStr(settings, "audio.driver", candidate) != FLUID_OK) continue;
