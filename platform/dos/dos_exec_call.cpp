@@ -123,6 +123,8 @@ int dos_exec(const char* program, const char* arguments, int* exitCode) {
 
     std::vector<char*> environment = env_block(state.environment);
     vantor::Machine* machine = vantor::Machine::current();
+    // The child writes to the same standard output and error: the console's held text first.
+    if (machine) machine->flush_output();
     const InterruptKeysIgnored keysForChild;
     const TerminalHandedOver handedOver(machine ? machine->frontend() : nullptr);
     Child child;

@@ -2,8 +2,22 @@
 // 56h rename.
 #include "api/dos.h"
 #include "dos/dos_state.h"
+#include "machine/machine.h"
 
 using namespace vantor::dos;
+
+namespace {
+
+// Handles 0-2 are the host's standard streams, where the console's text goes too; the text
+// it still holds is written first, so that the two keep their order and a prompt is out
+// before a read waits.
+void console_first(int handle) {
+    constexpr int STANDARD_HANDLES = 3;
+    if (handle < 0 || handle >= STANDARD_HANDLES) return;
+    if (vantor::Machine* machine = vantor::Machine::current()) machine->flush_output();
+}
+
+}  // namespace
 
 int dos_create(const char* path, int* handle) {
     charge_dos_call();
@@ -21,6 +35,7 @@ int dos_open(const char* path, DosOpenMode mode, int* handle) {
 
 int dos_read(int handle, void* buffer, unsigned count, unsigned* done) {
     charge_dos_call();
+    console_first(handle);
     unsigned ignored = 0;
     if (!done) done = &ignored;
     if (!buffer && count > 0) return DOS_INVALID_DATA;
@@ -29,6 +44,7 @@ int dos_read(int handle, void* buffer, unsigned count, unsigned* done) {
 
 int dos_write(int handle, const void* buffer, unsigned count, unsigned* done) {
     charge_dos_call();
+    console_first(handle);
     unsigned ignored = 0;
     if (!done) done = &ignored;
     if (!buffer && count > 0) return DOS_INVALID_DATA;
@@ -37,6 +53,7 @@ int dos_write(int handle, const void* buffer, unsigned count, unsigned* done) {
 
 int dos_close(int handle) {
     charge_dos_call();
+    console_first(handle);
     return host_close(dos_state().handles, handle).error;
 }
 

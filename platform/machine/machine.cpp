@@ -123,11 +123,20 @@ Nanos Machine::lead() const {
     return PACE_AHEAD;
 }
 
+void Machine::flush_output() {
+    if (outputFlush_ == nullptr) return;
+    const bool ending = gEndRequest != 0;
+    outputFlush_();
+    // Found gone now: the program ends here, where it may not come back to a platform call.
+    if (!ending && gEndRequest != 0) end_by_signal(gEndRequest);
+}
+
 bool Machine::sleep_until_host(Nanos machineDeadline) {
     pollfd fds[2] = {{wakeup_.fd(), POLLIN, 0},
                      {frontend_ ? frontend_->input_fd() : -1, POLLIN, 0}};
     const Nanos wait = machineDeadline - wall_now();
     if (wait <= 0) return false;
+    flush_output();
     timespec timeout{static_cast<time_t>(wait / NS_PER_S), static_cast<long>(wait % NS_PER_S)};
     const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
     if (ready > 0 && (fds[0].revents & POLLIN)) wakeup_.clear();
@@ -338,6 +347,7 @@ const std::array<std::uint16_t, 2000>& Machine::shown_screen() const {
 }
 
 void Machine::power_off(const std::string& why) {
+    flush_output();
     std::fprintf(stderr, "vantor: power off at %.3f ms: %s\n",
                  static_cast<double>(now_) / NS_PER_MS, why.c_str());
     std::fflush(nullptr);
@@ -347,6 +357,7 @@ void Machine::power_off(const std::string& why) {
 
 void Machine::shutdown() {
     if (shutDown_) return;
+    flush_output();
     shutDown_ = true;
     quietUntil_ = NO_QUIET;
     for (auto& part : parts_) part->shutdown();

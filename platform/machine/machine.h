@@ -147,6 +147,13 @@ public:
     MachinePart* own(std::unique_ptr<MachinePart> part);
     Wakeup& wakeup() { return wakeup_; }
     Notices& notices() { return notices_; }
+    // Output held back to be written in larger pieces (the console's text for a file or a
+    // pipe): `flush` writes it out. The machine has it written before it waits on the host,
+    // before its power-off line and before its parts shut down, so that held text is never
+    // late and comes before what is said after it. A reader the flush finds gone ends the
+    // program then and there, as a write of its own would have.
+    void set_output_flush(void (*flush)()) { outputFlush_ = flush; }
+    void flush_output();
 
     // Host monotonic time (CLOCK_MONOTONIC ns) to machine time, for stamps taken by host
     // threads; meaningful in real time only.
@@ -242,6 +249,7 @@ private:
     std::vector<InputSource*> inputs_;
     std::vector<std::unique_ptr<MachinePart>> parts_;
     std::filesystem::path traceDir_;
+    void (*outputFlush_)() = nullptr;
 
     bool interruptFlag_ = true;
     int interruptDepth_ = 0;

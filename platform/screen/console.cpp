@@ -3,17 +3,13 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
-
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "api/pc.h"
 #include "machine/machine.h"
-#include "screen/console_output.h"
+#include "screen/console_stream.h"
 #include "screen/console_text.h"
 
 namespace {
@@ -25,83 +21,9 @@ void spend(vantor::Nanos cost) {
     if (auto* machine = vantor::Machine::current()) machine->spend(cost);
 }
 
-bool output_is_terminal() {
-    static const bool terminal = isatty(STDOUT_FILENO) != 0;
-    return terminal;
-}
-
-// How long an ending by a signal waits for the reader of standard output to take what is
-// still buffered; an orderly end waits as long as the reader needs, as any program would.
-constexpr vantor::Nanos SIGNAL_END_WAIT = 1000 * vantor::NS_PER_MS;
-
-// The machine's console output: started with the first text, finished by the machine's
-// shutdown. Afterwards (and without a machine) text is written straight through.
-vantor::ConsoleOutput* gOutput = nullptr;
-vantor::Machine* gOutputMachine = nullptr;
-
-class ConsoleOutputPart final : public vantor::MachinePart {
-public:
-    void shutdown() override {
-        if (!gOutput) return;
-        const int sig = vantor::Machine::ending_signal();
-        gOutput->finish(sig == 0 ? vantor::NEVER : SIGNAL_END_WAIT);
-        gOutputMachine = nullptr;
-    }
-};
-
-vantor::ConsoleOutput* console_output() {
-    vantor::Machine* machine = vantor::Machine::current();
-    if (machine == nullptr) return nullptr;
-    if (gOutputMachine == machine) return gOutput;
-    if (gOutput != nullptr) return nullptr;  // finished: the machine is shutting down
-    // Lives until the process ends: the process ends with _Exit, and the writer thread may be
-    // blocked on a reader that never comes back.
-    gOutput = new vantor::ConsoleOutput(STDOUT_FILENO, vantor::ConsoleOutput::DEFAULT_CAPACITY,
-                                        [](int sig) { vantor::Machine::request_end(sig); });
-    gOutputMachine = machine;
-    machine->own(std::make_unique<ConsoleOutputPart>());
-    return gOutput;
-}
-
-// A scripted run has no real time to keep: its output is written in step with it, on the
-// machine's own thread (no hand-over to a writer thread for every call), and a reader that went
-// away ends it at once, whatever it does next. SIGPIPE is ignored in scripted runs, so a closed
-// pipe is this write's EPIPE.
-void write_in_step(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n < 0 && (errno == EPIPE || errno == EIO))
-                vantor::Machine::request_end(errno == EPIPE ? SIGPIPE : SIGHUP);
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-void write_out(std::string_view text) {
-    vantor::Machine* machine = vantor::Machine::current();
-    if (machine != nullptr && machine->clock_kind() == vantor::ClockKind::virtual_) {
-        write_in_step(text);
-        return;
-    }
-    // Each call reaches the output at once, as on the PC (the programs wait for keys right
-    // after their prompts), but never waits for the reader.
-    if (vantor::ConsoleOutput* output = console_output()) {
-        output->write(text);
-        return;
-    }
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 void write_cp437(std::string_view cp437) {
     spend(static_cast<vantor::Nanos>(cp437.size()) * vantor::CONSOLE_CHAR_COST);
-    write_out(vantor::console_text(cp437));
+    vantor::console_write(vantor::console_text(cp437));
 }
 
 }  // namespace
@@ -143,7 +65,7 @@ void con_puts(const char* text) { write_cp437(text); }
 
 void con_clear_screen() {
     spend(vantor::BIOS_CALL_COST);
-    write_out(vantor::console_clear_text(output_is_terminal()));
+    vantor::console_write(vantor::console_clear_text(vantor::stdout_is_terminal()));
 }
 
 bool con_kbhit() {

@@ -96,12 +96,21 @@ bool ConsoleOutput::finish(Nanos timeout) {
         unreported_ = 0;
         wake_writer();
     }
+    return wait_written(lock, timeout) && !broken_;
+}
+
+bool ConsoleOutput::drain(Nanos timeout) {
+    std::unique_lock lock(mutex_);
+    return wait_written(lock, timeout);
+}
+
+bool ConsoleOutput::wait_written(std::unique_lock<std::mutex>& lock, Nanos timeout) {
     const auto done = [this] { return broken_ || (buffer_.empty() && writing_ == 0); };
     if (timeout == NEVER) {
         progress_.wait(lock, done);
-        return !broken_;
+        return true;
     }
-    return progress_.wait_for(lock, std::chrono::nanoseconds(timeout), done) && !broken_;
+    return progress_.wait_for(lock, std::chrono::nanoseconds(timeout), done);
 }
 
 std::size_t ConsoleOutput::dropped_lines() const {

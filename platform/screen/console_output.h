@@ -36,6 +36,10 @@ public:
     // (NEVER: as long as it takes). A gap not yet reported is reported first. True when all
     // went out.
     bool finish(Nanos timeout);
+    // Waits until everything given so far has been written (or cannot be), at most
+    // `timeout`: for what must come after it (another writer on the same file). True when
+    // nothing is left waiting.
+    bool drain(Nanos timeout);
 
     [[nodiscard]] std::size_t dropped_lines() const;
 
@@ -49,6 +53,7 @@ private:
     // seen even while the program writes nothing); false when the writer is to end.
     bool wait_for_work();
     bool fits(std::size_t size) const;
+    bool wait_written(std::unique_lock<std::mutex>& lock, Nanos timeout);
     void commit(std::string_view text);
 
     int fd_;

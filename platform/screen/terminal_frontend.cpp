@@ -301,6 +301,8 @@ private:
         }
         const bool screenCoversErrors = screen_.is_open() && isatty(STDERR_FILENO);
         if (screenCoversErrors) return;
+        // After what the program wrote before the notice came, when both go to one place.
+        if (eventsSaid_ < notices.events().size()) machine_->flush_output();
         for (; eventsSaid_ < notices.events().size(); ++eventsSaid_)
             std::fprintf(stderr, "vantor: %s\n", notices.events()[eventsSaid_].c_str());
     }
@@ -361,6 +363,8 @@ private:
 
     [[noreturn]] void end_on_signal(int sig) {
         ending_ = true;
+        // What the program wrote before the ending comes before anything the ending says.
+        machine_->flush_output();
         // The terminal back first, then the program's rescue of its work, then the parts
         // (their last words: drops counted, the notes released, a DOS shell hung up), said
         // once they are known.
