@@ -2,9 +2,10 @@
 // interrupt (chained to the previous handler), shows each key it reads in text video memory,
 // waits with the console's delay, and ends on Esc. "poll" as its argument makes it loop on
 // "is a key waiting?" instead of blocking in the BIOS read; "tty" makes it a teletype program
-// that reads keys and prints through the console instead. F2 runs the command interpreter
-// named by COMSPEC with the terminal handed over; "abort" ends the program by abort() once it
-// is ready, as a crash would.
+// that reads keys and prints through the console instead (and, on a key, writes through DOS
+// handles or runs the shell between console lines). F2 runs the command interpreter named by
+// COMSPEC with the terminal handed over; "abort" ends the program by abort() once it is ready,
+// as a crash would.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,8 +131,14 @@ void unhook() {
     dos_set_vector(PROBE_VECTOR, previousHandler);
 }
 
+void write_handle(int handle, const char* text) {
+    unsigned done = 0;
+    dos_write(handle, text, static_cast<unsigned>(std::strlen(text)), &done);
+}
+
 // The console side: keys read as getch gives them, 'e' reads one more with echo, 'k' waits and
-// then says whether a key came meanwhile.
+// then says whether a key came meanwhile, 'w' writes through DOS handles 1 and 2 between lines
+// of the console's, 's' runs the command interpreter named by COMSPEC between two.
 int run_console() {
     con_clear_screen();
     con_printf("VANTOR probe console %c%c%c\n", 0xC9, 0xCD, 0xBB);
@@ -148,6 +155,18 @@ int run_console() {
         } else if (c == 'k') {
             con_delay_ms(100);
             con_printf("kbhit: %d\n", con_kbhit() ? 1 : 0);
+        } else if (c == 'w') {
+            con_puts("console, then handle 1: ");
+            write_handle(1, "handle 1\n");
+            con_puts("console, then handle 2: ");
+            write_handle(2, "handle 2\n");
+            con_puts("console after the handles\n");
+        } else if (c == 's') {
+            con_puts("console before the shell\n");
+            const char* comspec = dos_getenv("COMSPEC");
+            int exitCode = -1;
+            const int error = comspec ? dos_exec(comspec, "", &exitCode) : DOS_FILE_NOT_FOUND;
+            con_printf("console after the shell: error %d, exit %d\n", error, exitCode);
         } else {
             con_printf("key %02X\n", c);
         }
