@@ -27,6 +27,12 @@ public:
     [[nodiscard]] virtual Nanos next_due() const = 0;
     // A descriptor that becomes readable when outside input arrives, for the idle wait; -1 none.
     [[nodiscard]] virtual int input_fd() const = 0;
+    // After an idle wait that watched input_fd(): whether it was readable when the wait ended
+    // at machine time `at`. A wait that saw it quiet was as good as a look of the front end's own.
+    virtual void input_waited(bool readable, Nanos at) {
+        (void)readable;
+        (void)at;
+    }
 
     // Show the text screen now if the front end's refresh rate allows (poll() draws on its own
     // as the rate allows); `force` draws it whole, after a shell or a resize.

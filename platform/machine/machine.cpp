@@ -140,6 +140,8 @@ bool Machine::sleep_until_host(Nanos machineDeadline) {
     timespec timeout{static_cast<time_t>(wait / NS_PER_S), static_cast<long>(wait % NS_PER_S)};
     const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
     if (ready > 0 && (fds[0].revents & POLLIN)) wakeup_.clear();
+    if (fds[1].fd >= 0 && ready >= 0)
+        frontend_->input_waited(ready > 0 && fds[1].revents != 0, wall_now());
     return ready > 0;
 }
 

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -35,6 +36,9 @@ constexpr Nanos DRAW_INTERVAL = NS_PER_S / 60;
 // program is busy; a key waits at most this long, and a busy loop does not pay for a system
 // call at every port access.
 constexpr Nanos INPUT_CHECK_INTERVAL = 5 * NS_PER_MS;
+// Bells the program wrote to standard error while the screen is up are passed on this often:
+// soon enough for an ear, and a busy loop does not read the held file at every look.
+constexpr Nanos BELL_CHECK_INTERVAL = 50 * NS_PER_MS;
 
 // Set by the signal handlers, read by the machine thread.
 volatile std::sig_atomic_t pendingSignal = 0;
@@ -147,8 +151,9 @@ public:
             screen_.resized();
             drawDue_ = 0;
         }
-        if (checkInput_ || now >= nextInputCheck_) {
-            read_input(now);
+        if (checkInput_ || now >= nextInputCheck_) read_input(now);
+        if (now >= nextBellCheck_) {
+            nextBellCheck_ = now + BELL_CHECK_INTERVAL;
             stderrHold_.pass_bells();
         }
         decoder_.expire(now);
@@ -184,10 +189,16 @@ public:
     }
 
     [[nodiscard]] int input_fd() const override {
-        // Asked for the idle wait: the keyboard is looked at again as soon as the wait ends,
-        // whatever woke it. While the DOS shell has the terminal, its keys are the shell's.
-        checkInput_ = true;
+        // While the DOS shell has the terminal, its keys are the shell's.
         return inputOpen_ && !suspended_ ? STDIN_FILENO : -1;
+    }
+    // The keyboard is looked at as soon as a wait ends with it readable; a wait that found it
+    // quiet counts as a look, so a program that sleeps often makes no looks of its own.
+    void input_waited(bool readable, Nanos at) override {
+        if (readable)
+            checkInput_ = true;
+        else
+            nextInputCheck_ = std::max(nextInputCheck_, at + INPUT_CHECK_INTERVAL);
     }
 
     void refresh(bool force) override {
@@ -396,7 +407,8 @@ private:
     bool suspended_ = false;
     bool screenFailed_ = false;
     StderrHold stderrHold_;  // standard error while the screen is on the terminal
-    mutable bool checkInput_ = true;
+    bool checkInput_ = true;
+    Nanos nextBellCheck_ = 0;
     Nanos nextInputCheck_ = 0;
     Nanos drawDue_ = 0;
 };
