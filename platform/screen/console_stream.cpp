@@ -68,6 +68,7 @@ public:
         }
         if (hold_) machine.set_output_flush(&ConsoleStream::flush_current);
     }
+    ~ConsoleStream() override { forget_current(this); }
 
     void write(std::string_view text) {
         if (!hold_) {
@@ -103,11 +104,14 @@ public:
             output_->finish(sig == 0 ? NEVER : SIGNAL_END_WAIT);
         }
         if (hold_) machine_.set_output_flush(nullptr);
-        forget_current();
+        finished_ = true;
     }
 
+    // After the shutdown what the parts still say is written straight through.
+    [[nodiscard]] bool finished() const { return finished_; }
+
     static void flush_current();
-    static void forget_current();
+    static void forget_current(const ConsoleStream* stream);
 
 private:
     void hand_over() {
@@ -129,29 +133,29 @@ private:
     Nanos heldSince_ = 0;
     bool unwritten_ = false;  // handed to the writer and not yet seen written
     bool lagging_ = false;    // the writer did not get it written within ORDER_WAIT
+    bool finished_ = false;
 };
 
-// The console of the machine that runs, from its first text until its shutdown; afterwards
-// (and without a machine) text is written straight through. A process has one writer thread:
-// a later machine in real time (tests build several) writes straight through too.
+// The console of the machine that runs, from its first text until the machine is gone;
+// without a machine text is written straight through. A process has one writer thread: a later
+// machine in real time (tests build several) writes straight through.
 ConsoleStream* gStream = nullptr;
 Machine* gStreamMachine = nullptr;
-Machine* gFinishedMachine = nullptr;  // what its parts say after the shutdown goes straight out
 bool gWriterUsed = false;
 
 void ConsoleStream::flush_current() {
-    if (gStream != nullptr) gStream->flush();
+    if (gStream != nullptr && !gStream->finished()) gStream->flush();
 }
 
-void ConsoleStream::forget_current() {
-    gFinishedMachine = gStreamMachine;
+void ConsoleStream::forget_current(const ConsoleStream* stream) {
+    if (gStream != stream) return;
     gStream = nullptr;
     gStreamMachine = nullptr;
 }
 
 ConsoleStream* console_stream(Machine& machine) {
-    if (gStream != nullptr) return gStreamMachine == &machine ? gStream : nullptr;
-    if (gFinishedMachine == &machine) return nullptr;
+    if (gStream != nullptr)
+        return gStreamMachine == &machine && !gStream->finished() ? gStream : nullptr;
     if (machine.clock_kind() == ClockKind::real) {
         if (gWriterUsed) return nullptr;
         gWriterUsed = true;
