@@ -194,14 +194,18 @@ private:
 
 }  // namespace
 
-TEST(RealTimeIdle, AKeyArrivingWhileTheMachineIdlesIsTakenAtOnce) {
+namespace {
+
+// Twelve keys typed into a real-time machine, each 30 ms into the program's wait (`waitTurn`,
+// one turn of its waiting loop, until bios_key_ready()): how long after each key the program
+// had it, quickest first.
+template <typename WaitTurn>
+std::vector<double> key_delays_ms(WaitTurn waitTurn) {
     MachineConfig config;
     Machine machine(config, ClockKind::real);
     auto frontend = std::make_unique<PipeFrontend>();
     PipeFrontend* keys = frontend.get();
     machine.set_frontend(std::move(frontend));
-    // Twelve keys, each while the program has polled long enough to be idle (sleeping until the
-    // next timer tick, up to 55 ms away): how long after the key the program had it.
     std::vector<double> delaysMs;
     for (int k = 0; k < 12; ++k) {
         Nanos pressed = 0;
@@ -210,19 +214,34 @@ TEST(RealTimeIdle, AKeyArrivingWhileTheMachineIdlesIsTakenAtOnce) {
             pressed = monotonic_now();
             keys->press();
         });
-        while (!bios_key_ready()) {}
+        while (!bios_key_ready()) waitTurn();
         const Nanos taken = monotonic_now();
         typist.join();
         (void)bios_key_read();
         delaysMs.push_back(static_cast<double>(taken - pressed) / NS_PER_MS);
     }
+    machine.shutdown();
     std::sort(delaysMs.begin(), delaysMs.end());
+    return delaysMs;
+}
+
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec * NS_PER_S + t.tv_nsec) / NS_PER_MS;
+}
+
+}  // namespace
+
+TEST(RealTimeIdle, AKeyArrivingWhileTheMachineIdlesIsTakenAtOnce) {
+    // Each key while the program has polled long enough to be idle (sleeping until the next
+    // timer tick, up to 55 ms away).
+    const std::vector<double> delaysMs = key_delays_ms([] {});
     EXPECT_LT(delaysMs.front(), 1.0) << "quickest of twelve";
     // A machine that missed the wake-up would take each only at its next tick, up to 55 ms
     // later (half of them more than 27 ms); a loaded host may be slow to run the woken thread
     // now and then, so only the quickest must be at once.
     EXPECT_LT(delaysMs[6], 5.0) << "median of twelve";
-    machine.shutdown();
 }
 
 // ---- HLT: a loop waiting on what only an interrupt handler changes ----
@@ -317,44 +336,18 @@ TEST(HaltDeathTest, AHaltWithInterruptsDisabledPowersOffInsteadOfHanging) {
 }
 
 TEST(RealTimeIdle, AHaltSleepsUntilAKeyAndTakesItAtOnce) {
-    MachineConfig config;
-    Machine machine(config, ClockKind::real);
-    auto frontend = std::make_unique<PipeFrontend>();
-    PipeFrontend* keys = frontend.get();
-    machine.set_frontend(std::move(frontend));
-    // Twelve keys, each 30 ms into a wait of halts (a halt otherwise ends only at the next BIOS
-    // tick, up to 55 ms away): how long after the key the program had it, and how much of the
-    // host's processor the waits used.
-    std::vector<double> delaysMs;
-    timespec cpuStart{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+    // Each key 30 ms into a wait of halts (a halt otherwise ends only at the next BIOS tick, up
+    // to 55 ms away), and how much of the host's processor the waits used.
+    const double cpuStart = thread_cpu_ms();
     const Nanos wallStart = monotonic_now();
-    for (int k = 0; k < 12; ++k) {
-        Nanos pressed = 0;
-        std::thread typist([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            pressed = monotonic_now();
-            keys->press();
-        });
-        while (!bios_key_ready()) cpu_halt();
-        const Nanos taken = monotonic_now();
-        typist.join();
-        (void)bios_key_read();
-        delaysMs.push_back(static_cast<double>(taken - pressed) / NS_PER_MS);
-    }
-    timespec cpuEnd{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
-    const double cpuMs = static_cast<double>((cpuEnd.tv_sec - cpuStart.tv_sec) * NS_PER_S +
-                                             (cpuEnd.tv_nsec - cpuStart.tv_nsec)) /
-                         NS_PER_MS;
+    const std::vector<double> delaysMs = key_delays_ms([] { cpu_halt(); });
+    const double cpuMs = thread_cpu_ms() - cpuStart;
     const double wallMs = static_cast<double>(monotonic_now() - wallStart) / NS_PER_MS;
-    std::sort(delaysMs.begin(), delaysMs.end());
     EXPECT_LT(delaysMs.front(), 1.0) << "quickest of twelve";
     EXPECT_LT(delaysMs[6], 5.0) << "median of twelve";
     // Halting, the waits use under 1% of the processor; polling instead (the machine's pacing
     // still sleeps whenever the program runs ahead of the wall clock) they use 7% or more.
     EXPECT_LT(cpuMs, wallMs / 40) << cpuMs << " ms of processor in " << wallMs << " ms";
-    machine.shutdown();
 }
 
 // ---- status waits: inp_wait stands for a loop of inp() reads ----
