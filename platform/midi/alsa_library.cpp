@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "midi/shared_library.h"
+#include "machine/shared_library.h"
 
 namespace vantor {
 

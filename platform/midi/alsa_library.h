@@ -1,7 +1,7 @@
-// libasound, loaded when the ALSA sequencer is first opened instead of linked (shared_library.h
-// says why). The header gives the types; the functions the ALSA back end and the synthesizer's
-// audio output call are looked up once into this table, each under alsa-lib's name less "snd_"
-// (seqOpen is snd_seq_open).
+// libasound, loaded when the ALSA sequencer is first opened instead of linked
+// (machine/shared_library.h says why). The header gives the types; the functions the ALSA back
+// end and the synthesizer's audio output call are looked up once into this table, each under
+// alsa-lib's name less "snd_" (seqOpen is snd_seq_open).
 #pragma once
 #include <alsa/asoundlib.h>
 

@@ -1,6 +1,6 @@
-// libjack, loaded when a JACK client is first opened instead of linked (shared_library.h says
-// why). The header gives the types; the functions the JACK back end calls are looked up once
-// into this table.
+// libjack, loaded when a JACK client is first opened instead of linked
+// (machine/shared_library.h says why). The header gives the types; the functions the JACK back
+// end calls are looked up once into this table.
 #pragma once
 #include <jack/jack.h>
 #include <jack/midiport.h>

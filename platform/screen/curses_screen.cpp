@@ -1,9 +1,5 @@
 #include "screen/curses_screen.h"
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -14,6 +10,7 @@
 #include <string>
 
 #include "pc/cp437.h"
+#include "screen/curses_library.h"
 #include "screen/terminal_guard.h"
 #include "screen/text_attribute.h"
 
@@ -55,6 +52,14 @@ bool cursor_on_screen(const ScreenState& state) {
            state.cursorColumn < COLUMNS;
 }
 
+// What curses' macros on stdscr do (mvaddnstr, mvadd_wch), through the loaded library.
+void put_text(const CursesLibrary& c, int row, int column, const char* text, int length) {
+    if (c.wmove(*c.standardScreen, row, column) != ERR) c.waddnstr(*c.standardScreen, text, length);
+}
+void put_cell(const CursesLibrary& c, int row, int column, const cchar_t* cell) {
+    if (c.wmove(*c.standardScreen, row, column) != ERR) c.waddWch(*c.standardScreen, cell);
+}
+
 int cursor_visibility(const ScreenState& state) {
     const bool hidden = (state.cursorStart & 0x20) != 0 || state.cursorStart > state.cursorEnd ||
                         !cursor_on_screen(state);
@@ -77,8 +82,17 @@ bool CursesScreen::open() {
         std::fputs("vantor: no terminal to show the screen on; running without one\n", stderr);
         return false;
     }
+    std::string why;
+    curses_ = curses_library(why);
+    if (curses_ == nullptr) {
+        std::fprintf(stderr, "vantor: no screen: %s; running without one\n", why.c_str());
+        if (tty_ != nullptr) std::fclose(tty_);
+        tty_ = nullptr;
+        return false;
+    }
+    const CursesLibrary& c = *curses_;
     choose_utf8_locale();
-    screen_ = newterm(nullptr, out, out);
+    screen_ = c.newterm(nullptr, out, out);
     if (screen_ == nullptr) {
         std::fprintf(stderr,
                      "vantor: the terminal type \"%s\" is unknown; running without a screen\n",
@@ -87,13 +101,13 @@ bool CursesScreen::open() {
         tty_ = nullptr;
         return false;
     }
-    set_term(screen_);
+    c.setTerm(screen_);
     // A terminal that cannot place the cursor (TERM=dumb, a printing terminal) would get a
     // scrolling mess: better no screen and a word why.
-    const char* cursorAddress = tigetstr("cup");
+    const char* cursorAddress = c.tigetstr("cup");
     if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
-        endwin();
-        delscreen(screen_);
+        c.endwin();
+        c.delscreen(screen_);
         screen_ = nullptr;
         if (tty_ != nullptr) std::fclose(tty_);
         tty_ = nullptr;
@@ -106,22 +120,22 @@ bool CursesScreen::open() {
     terminal_guard::set_screen_fd(fd_);
     // The frontend reads the keyboard itself; ncurses must not look at the input, nor stop
     // an update because keys are waiting.
-    typeahead(-1);
-    nonl();
-    leaveok(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
+    c.typeahead(-1);
+    c.nonl();
+    c.leaveok(*c.standardScreen, FALSE);
+    c.scrollok(*c.standardScreen, FALSE);
     colourMode_ = 0;
-    if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS >= colour_pairs_needed(16))
+    if (c.hasColors() && c.startColor() == OK) {
+        if (*c.colors >= 16 && *c.colorPairs >= colour_pairs_needed(16))
             colourMode_ = 16;
-        else if (COLORS >= 8 && COLOR_PAIRS >= colour_pairs_needed(8))
+        else if (*c.colors >= 8 && *c.colorPairs >= colour_pairs_needed(8))
             colourMode_ = 8;
     }
     for (int pair = 1; pair < colour_pairs_needed(colourMode_); ++pair) {
         int fg = 0;
         int bg = 0;
         if (colour_pair_colours(pair, colourMode_, &fg, &bg)) {
-            init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+            c.initPair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
         }
     }
     valid_ = false;
@@ -131,10 +145,10 @@ bool CursesScreen::open() {
 
 void CursesScreen::close() {
     if (screen_ == nullptr) return;
-    set_term(screen_);
-    curs_set(1);
-    endwin();
-    delscreen(screen_);
+    curses_->setTerm(screen_);
+    curses_->cursSet(1);
+    curses_->endwin();
+    curses_->delscreen(screen_);
     screen_ = nullptr;
     terminal_guard::set_screen_fd(-1);
     if (tty_ != nullptr) std::fclose(tty_);
@@ -144,15 +158,15 @@ void CursesScreen::close() {
 
 void CursesScreen::suspend() {
     if (screen_ == nullptr) return;
-    def_prog_mode();
-    curs_set(1);
-    endwin();
+    curses_->defProgMode();
+    curses_->cursSet(1);
+    curses_->endwin();
     // The child starts on a blank screen, as the program hands it over under DOS (it clears
     // its screen for the shell), and on the full-screen page: the terminal's own page keeps
     // what the user had before the program started for the end, and the platform's start-up
     // notices under it are not shown to the child's user as if printed again.
     for (const char* capability : {"smcup", "clear"}) {
-        const char* sequence = tigetstr(const_cast<char*>(capability));
+        const char* sequence = curses_->tigetstr(const_cast<char*>(capability));
         if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1) || fd_ < 0) continue;
         const ssize_t written = ::write(fd_, sequence, std::strlen(sequence));
         (void)written;
@@ -162,9 +176,9 @@ void CursesScreen::suspend() {
 
 void CursesScreen::resume() {
     if (screen_ == nullptr) return;
-    reset_prog_mode();
+    curses_->resetProgMode();
     terminal_guard::set_screen_fd(fd_);
-    clearok(curscr, TRUE);
+    curses_->clearok(*curses_->currentScreen, TRUE);
     valid_ = false;
     cursorVisibility_ = -1;
 }
@@ -173,9 +187,9 @@ void CursesScreen::resized() {
     if (screen_ == nullptr) return;
     winsize size{};
     if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-        resizeterm(size.ws_row, size.ws_col);
+        curses_->resizeterm(size.ws_row, size.ws_col);
     }
-    clearok(curscr, TRUE);
+    curses_->clearok(*curses_->currentScreen, TRUE);
     valid_ = false;
     tooSmallShown_ = false;
     cursorVisibility_ = -1;
@@ -183,20 +197,24 @@ void CursesScreen::resized() {
 
 void CursesScreen::show_too_small() {
     if (tooSmallShown_) return;
-    erase();
+    const CursesLibrary& c = *curses_;
+    const int columns = *c.cols;
+    const int rows = *c.lines;
+    c.werase(*c.standardScreen);
     const std::string lines[] = {
         "The screen needs 80 columns and 25 rows;",
-        "this terminal has " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
+        "this terminal has " + std::to_string(columns) + " x " + std::to_string(rows) + ".",
         "Please make it larger.",
     };
-    const int top = LINES > 3 ? (LINES - 3) / 2 : 0;
+    const int top = rows > 3 ? (rows - 3) / 2 : 0;
     for (int i = 0; i < 3; ++i) {
         const int width = static_cast<int>(lines[i].size());
-        mvaddnstr(top + i, COLS > width ? (COLS - width) / 2 : 0, lines[i].c_str(), COLS);
+        put_text(c, top + i, columns > width ? (columns - width) / 2 : 0, lines[i].c_str(),
+                 columns);
     }
-    curs_set(0);
+    c.cursSet(0);
     cursorVisibility_ = 0;
-    refresh();
+    c.wrefresh(*c.standardScreen);
     tooSmallShown_ = true;
     valid_ = false;
 }
@@ -213,24 +231,26 @@ bool CursesScreen::differs(const ScreenState& state) const {
 void CursesScreen::set_cursor(const ScreenState& state) {
     const int visibility = cursor_visibility(state);
     if (visibility != cursorVisibility_) {
-        curs_set(visibility);
+        curses_->cursSet(visibility);
         cursorVisibility_ = visibility;
     }
-    if (cursor_on_screen(state)) move(state.cursorRow, state.cursorColumn);
+    if (cursor_on_screen(state))
+        curses_->wmove(*curses_->standardScreen, state.cursorRow, state.cursorColumn);
     cursorRow_ = state.cursorRow;
     cursorColumn_ = state.cursorColumn;
 }
 
 bool CursesScreen::draw(const ScreenState& state, bool full) {
     if (screen_ == nullptr || state.cells == nullptr) return false;
-    set_term(screen_);
-    if (LINES < ROWS || COLS < COLUMNS) {
+    const CursesLibrary& c = *curses_;
+    c.setTerm(screen_);
+    if (*c.lines < ROWS || *c.cols < COLUMNS) {
         const bool first = !tooSmallShown_;
         show_too_small();
         return first;
     }
     if (tooSmallShown_) {
-        erase();
+        c.werase(*c.standardScreen);
         tooSmallShown_ = false;
         full = true;
     }
@@ -248,10 +268,10 @@ bool CursesScreen::draw(const ScreenState& state, bool full) {
         const TerminalLook shown = terminal_look(look, colourMode_);
         const wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(character)), L'\0'};
         cchar_t cell;
-        setcchar(&cell, text, curses_attributes(shown), static_cast<short>(shown.pair), nullptr);
+        c.setcchar(&cell, text, curses_attributes(shown), static_cast<short>(shown.pair), nullptr);
         // Writing the bottom right cell reports an error (the cursor cannot advance past it),
         // but the cell is drawn.
-        mvadd_wch(i / COLUMNS, i % COLUMNS, &cell);
+        put_cell(c, i / COLUMNS, i % COLUMNS, &cell);
         shown_[i] = cells[i];
         changed = true;
     }
@@ -262,7 +282,7 @@ bool CursesScreen::draw(const ScreenState& state, bool full) {
     const int visibilityBefore = cursorVisibility_;
     set_cursor(state);
     if (changed || cursorMoved || cursorVisibility_ != visibilityBefore) {
-        refresh();
+        c.wrefresh(*c.standardScreen);
         return true;
     }
     return false;

@@ -11,6 +11,8 @@ struct screen;  // ncurses' SCREEN
 
 namespace vantor {
 
+struct CursesLibrary;
+
 struct ScreenState {
     const std::array<std::uint16_t, 2000>* cells = nullptr;  // character low, attribute high
     bool monochrome = false;
@@ -51,6 +53,7 @@ private:
     void show_too_small();
     void set_cursor(const ScreenState& state);
 
+    const CursesLibrary* curses_ = nullptr;  // loaded by the first open
     screen* screen_ = nullptr;
     std::FILE* tty_ = nullptr;  // opened by us, closed by us; null when it is standard output
     int fd_ = -1;
