@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "machine/shared_library.h"
 #include "midi/alsa_library.h"
 #include "midi/jack_library.h"
-#include "machine/shared_library.h"
 
 using namespace vantor;
 using ::testing::AllOf;
