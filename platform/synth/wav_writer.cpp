@@ -17,9 +17,13 @@ void put32(std::uint8_t*& p, std::uint32_t v) {
     put16(p, static_cast<std::uint16_t>(v));
     put16(p, static_cast<std::uint16_t>(v >> 16));
 }
+// Rounded half away from zero, as lround would, but without libm: every program would load it at
+// its start for this one call. A float's value plus or minus a half is exact in a double, so
+// the truncation rounds exactly. A NaN is silence (what lround's result came to).
 std::int16_t to_pcm(float sample) {
-    const float clipped = std::clamp(sample, -1.0F, 1.0F);
-    return static_cast<std::int16_t>(std::lround(clipped * 32767.0F));
+    if (std::isnan(sample)) return 0;
+    const double scaled = static_cast<double>(std::clamp(sample, -1.0F, 1.0F) * 32767.0F);
+    return static_cast<std::int16_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
 }
 constexpr int CHANNELS = 2;
 constexpr int BYTES_PER_FRAME = CHANNELS * 2;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "synth/wav_writer.h"
@@ -54,6 +55,37 @@ TEST(WavWriter, HeaderLengthsFollowEveryBlockAndSamplesAreClipped) {
     WavWriter nowhere;
     EXPECT_FALSE(nowhere.open("/nonexistent-folder/x.wav", 44100, error));
     EXPECT_NE(error.find("/nonexistent-folder/x.wav"), std::string::npos);
+}
+
+// Each sample to its nearest 16-bit step, halves away from zero (the float products below are
+// exactly 2.5 and 8191.5 steps); a NaN is silence.
+TEST(WavWriter, SamplesRoundToTheNearestStepHalvesAwayFromZero) {
+    const auto path = std::filesystem::temp_directory_path() / "vantor-wav-round-test.wav";
+    const struct {
+        float sample;
+        std::int16_t pcm;
+    } cases[] = {
+        {0x1.40028p-14F, 3},  {-0x1.40028p-14F, -3},
+        {0x1.fffcp-3F, 8192}, {-0x1.fffcp-3F, -8192},
+        {-0.25F, -8192},      {0.0001F, 3},
+        {-0.0001F, -3},       {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    constexpr std::size_t COUNT = std::size(cases);
+    float left[COUNT];
+    float right[COUNT];
+    for (std::size_t i = 0; i < COUNT; ++i) left[i] = right[i] = cases[i].sample;
+    WavWriter wav;
+    std::string error;
+    ASSERT_TRUE(wav.open(path.string(), 44100, error)) << error;
+    wav.write(left, right, COUNT);
+    wav.close();
+    const auto bytes = read_all(path);
+    ASSERT_EQ(bytes.size(), 44u + 4 * COUNT);
+    for (std::size_t i = 0; i < COUNT; ++i) {
+        EXPECT_EQ(s16(bytes, 44 + 4 * i), cases[i].pcm) << "sample " << cases[i].sample;
+        EXPECT_EQ(s16(bytes, 46 + 4 * i), cases[i].pcm) << "sample " << cases[i].sample;
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace
