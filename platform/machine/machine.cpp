@@ -123,10 +123,10 @@ Nanos Machine::lead() const {
     return PACE_AHEAD;
 }
 
-void Machine::flush_output() {
+void Machine::flush_output(bool ordered) {
     if (outputFlush_ == nullptr) return;
     const bool ending = gEndRequest != 0;
-    outputFlush_();
+    outputFlush_(ordered);
     // Found gone now: the program ends here, where it may not come back to a platform call.
     if (!ending && gEndRequest != 0) end_by_signal(gEndRequest);
 }
@@ -136,7 +136,7 @@ bool Machine::sleep_until_host(Nanos machineDeadline) {
                      {frontend_ ? frontend_->input_fd() : -1, POLLIN, 0}};
     const Nanos wait = machineDeadline - wall_now();
     if (wait <= 0) return false;
-    flush_output();
+    flush_output(false);
     timespec timeout{static_cast<time_t>(wait / NS_PER_S), static_cast<long>(wait % NS_PER_S)};
     const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
     if (ready > 0 && (fds[0].revents & POLLIN)) wakeup_.clear();

@@ -148,12 +148,14 @@ public:
     Wakeup& wakeup() { return wakeup_; }
     Notices& notices() { return notices_; }
     // Output held back to be written in larger pieces (the console's text for a file or a
-    // pipe): `flush` writes it out. The machine has it written before it waits on the host,
-    // before its power-off line and before its parts shut down, so that held text is never
-    // late and comes before what is said after it. A reader the flush finds gone ends the
-    // program then and there, as a write of its own would have.
-    void set_output_flush(void (*flush)()) { outputFlush_ = flush; }
-    void flush_output();
+    // pipe): `flush` sends it on its way. The machine has it sent before it waits on the host,
+    // so that held text is never late; and written (`ordered`: as far as the reader lets it)
+    // before its power-off line and before its parts shut down, so that it comes before what is
+    // said after it. Only an ordered flush may wait for the reader: one before a wait must not
+    // hold the machine up when nobody reads. A reader the flush finds gone ends the program
+    // then and there, as a write of its own would have.
+    void set_output_flush(void (*flush)(bool ordered)) { outputFlush_ = flush; }
+    void flush_output(bool ordered = true);
 
     // Host monotonic time (CLOCK_MONOTONIC ns) to machine time, for stamps taken by host
     // threads; meaningful in real time only.
@@ -249,7 +251,7 @@ private:
     std::vector<InputSource*> inputs_;
     std::vector<std::unique_ptr<MachinePart>> parts_;
     std::filesystem::path traceDir_;
-    void (*outputFlush_)() = nullptr;
+    void (*outputFlush_)(bool ordered) = nullptr;
 
     bool interruptFlag_ = true;
     int interruptDepth_ = 0;

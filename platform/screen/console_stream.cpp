@@ -87,11 +87,11 @@ public:
             hand_over();
     }
 
-    // Everything held written, or in real time handed to the writer and written as far as the
-    // reader lets it within ORDER_WAIT.
-    void flush() {
+    // Everything held written, or in real time handed to the writer and, when what follows
+    // must come after it (`ordered`), written as far as the reader lets it within ORDER_WAIT.
+    void flush(bool ordered) {
         hand_over();
-        if (!realTime_ || !unwritten_) return;
+        if (!ordered || !realTime_ || !unwritten_) return;
         if (lagging_ && !output_->drain(0)) return;
         lagging_ = !output_->drain(ORDER_WAIT);
         unwritten_ = lagging_;
@@ -110,7 +110,7 @@ public:
     // After the shutdown what the parts still say is written straight through.
     [[nodiscard]] bool finished() const { return finished_; }
 
-    static void flush_current();
+    static void flush_current(bool ordered);
     static void forget_current(const ConsoleStream* stream);
 
 private:
@@ -143,8 +143,8 @@ ConsoleStream* gStream = nullptr;
 Machine* gStreamMachine = nullptr;
 bool gWriterUsed = false;
 
-void ConsoleStream::flush_current() {
-    if (gStream != nullptr && !gStream->finished()) gStream->flush();
+void ConsoleStream::flush_current(bool ordered) {
+    if (gStream != nullptr && !gStream->finished()) gStream->flush(ordered);
 }
 
 void ConsoleStream::forget_current(const ConsoleStream* stream) {
