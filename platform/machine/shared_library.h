@@ -6,6 +6,7 @@
 #pragma once
 #include <dlfcn.h>
 
+#include <memory>
 #include <string>
 
 namespace vantor {
@@ -48,5 +49,23 @@ private:
     const char* installHint_;
     void* handle_ = nullptr;
 };
+
+// The table `load` makes from its library, made once for the process by whichever thread asks
+// first (C++ makes a local static's initialisation thread-safe) and kept; nullptr, with the
+// reason in `why`, when it could not be made. One loader per kind of table.
+template <typename Table>
+const Table* loaded_once(std::unique_ptr<Table> (*load)(std::string&), std::string& why) {
+    struct Loaded {
+        std::unique_ptr<Table> table;
+        std::string why;
+    };
+    static const Loaded loaded = [load] {
+        Loaded l;
+        l.table = load(l.why);
+        return l;
+    }();
+    if (!loaded.table) why = loaded.why;
+    return loaded.table.get();
+}
 
 }  // namespace vantor

@@ -82,19 +82,6 @@ std::unique_ptr<AlsaLibrary> load(std::string& why) {
 }
 }  // namespace
 
-const AlsaLibrary* alsa_library(std::string& why) {
-    // Loaded once, by whichever thread asks first (C++ makes the initialisation thread-safe).
-    struct Loaded {
-        std::unique_ptr<AlsaLibrary> library;
-        std::string why;
-    };
-    static const Loaded loaded = [] {
-        Loaded l;
-        l.library = load(l.why);
-        return l;
-    }();
-    if (!loaded.library) why = loaded.why;
-    return loaded.library.get();
-}
+const AlsaLibrary* alsa_library(std::string& why) { return loaded_once<AlsaLibrary>(&load, why); }
 
 }  // namespace vantor

@@ -45,19 +45,6 @@ std::unique_ptr<JackLibrary> load(std::string& why) {
 }
 }  // namespace
 
-const JackLibrary* jack_library(std::string& why) {
-    // Loaded once, by whichever thread asks first (C++ makes the initialisation thread-safe).
-    struct Loaded {
-        std::unique_ptr<JackLibrary> library;
-        std::string why;
-    };
-    static const Loaded loaded = [] {
-        Loaded l;
-        l.library = load(l.why);
-        return l;
-    }();
-    if (!loaded.library) why = loaded.why;
-    return loaded.library.get();
-}
+const JackLibrary* jack_library(std::string& why) { return loaded_once<JackLibrary>(&load, why); }
 
 }  // namespace vantor

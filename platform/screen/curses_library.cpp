@@ -34,18 +34,7 @@ std::unique_ptr<CursesLibrary> load(std::string& why) {
 }  // namespace
 
 const CursesLibrary* curses_library(std::string& why) {
-    // Loaded once, by whichever thread asks first (C++ makes the initialisation thread-safe).
-    struct Loaded {
-        std::unique_ptr<CursesLibrary> library;
-        std::string why;
-    };
-    static const Loaded loaded = [] {
-        Loaded l;
-        l.library = load(l.why);
-        return l;
-    }();
-    if (!loaded.library) why = loaded.why;
-    return loaded.library.get();
+    return loaded_once<CursesLibrary>(&load, why);
 }
 
 }  // namespace vantor

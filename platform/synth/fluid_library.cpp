@@ -2,14 +2,16 @@
 
 #include <dlfcn.h>
 
+#include "machine/shared_library.h"
+
 namespace vantor {
 
 namespace {
 // The file's SONAME and the Debian package that holds it, found when the build was configured.
 constexpr const char* LIBRARY = FLUIDSYNTH_LIBRARY;
-constexpr const char* PACKAGE = FLUIDSYNTH_PACKAGE;
+constexpr const char* INSTALL_HINT = FLUIDSYNTH_INSTALL_HINT;
 
-std::string install_hint() { return std::string("install Debian's ") + PACKAGE; }
+std::string install_hint() { return INSTALL_HINT; }
 
 template <typename Function>
 bool find(void* handle, const char* name, Function& slot, const std::string& file,
@@ -62,18 +64,8 @@ std::unique_ptr<FluidLibrary> load_fluid_library(const std::string& file, std::s
 }
 
 const FluidLibrary* fluid_library(std::string& why) {
-    // Loaded once, by whichever thread asks first (C++ makes the initialisation thread-safe).
-    struct Loaded {
-        std::unique_ptr<FluidLibrary> library;
-        std::string why;
-    };
-    static const Loaded loaded = [] {
-        Loaded l;
-        l.library = load_fluid_library(LIBRARY, l.why);
-        return l;
-    }();
-    if (!loaded.library) why = loaded.why;
-    return loaded.library.get();
+    return loaded_once<FluidLibrary>(
+        [](std::string& reason) { return load_fluid_library(LIBRARY, reason); }, why);
 }
 
 }  // namespace vantor

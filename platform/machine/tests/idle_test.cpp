@@ -30,6 +30,26 @@ struct VirtualMachine : ::testing::Test {
     }
 };
 
+// A device's interrupt line (ISA line 5, vector 0x0D) unmasked, with a handler that notes the
+// machine time it ran at, drops the line and ends the interrupt.
+struct RecordedLine {
+    IrqLine line;
+    std::vector<Nanos> handled;
+    explicit RecordedLine(Machine& machine) : line(machine.bus_irq_line(5)) {
+        current = this;
+        machine.pics().master().set_imr(0);
+        dos_set_vector(0x0D, [] {
+            current->handled.push_back(Machine::current()->now());
+            current->line.lower();
+            outp(0x20, 0x20);
+        });
+    }
+    ~RecordedLine() { current = nullptr; }
+    RecordedLine(const RecordedLine&) = delete;
+    RecordedLine& operator=(const RecordedLine&) = delete;
+    static inline RecordedLine* current = nullptr;
+};
+
 }  // namespace
 
 TEST_F(VirtualMachine, AKeyPollLoopSeesADeviceEventAtTheSamePollAsWithoutIdling) {
@@ -95,18 +115,9 @@ TEST_F(VirtualMachine, CountedLoopsKeepTheirLength) {
 TEST_F(VirtualMachine, AnInterruptEndsTheIdleJumpAtItsPoll) {
     // A device interrupts every 10 ms; the handler counts. A program polling the keyboard sees
     // every interrupt, each at the poll it would have seen it at.
-    std::vector<Nanos> seen;
-    static std::vector<Nanos>* gSeen = nullptr;
-    static IrqLine* gLine = nullptr;
-    IrqLine line = machine->bus_irq_line(5);
-    gSeen = &seen;
-    gLine = &line;
-    machine->pics().master().set_imr(0);
-    dos_set_vector(0x0D, [] {
-        gSeen->push_back(Machine::current()->now());
-        gLine->lower();
-        outp(0x20, 0x20);
-    });
+    RecordedLine device(*machine);
+    IrqLine& line = device.line;
+    const std::vector<Nanos>& seen = device.handled;
     Timer timer(machine->scheduler(), [&](Nanos due) {
         line.raise();
         timer.arm(due + 10 * NS_PER_MS);
@@ -123,8 +134,6 @@ TEST_F(VirtualMachine, AnInterruptEndsTheIdleJumpAtItsPoll) {
         EXPECT_EQ(seen[i], first_poll_at_or_after(polling, BIOS_CALL_COST, due)) << i;
         polling = seen[i] + PORT_ACCESS_COST;
     }
-    gSeen = nullptr;
-    gLine = nullptr;
 }
 
 TEST_F(VirtualMachine, ADeviceClockThatDoesNotInterruptLeavesAPollLoopIdle) {
@@ -251,18 +260,9 @@ TEST_F(VirtualMachine, AHaltEndsAtTheInterruptThatComesWithItsHandlerRunAtItsTim
     // halts until its handler has counted four. Each handler runs at its request's own time,
     // a tick that does not interrupt does not end a halt, and the program makes one halt per
     // interrupt (and per BIOS timer tick), not one per device tick.
-    static std::vector<Nanos>* gSeen = nullptr;
-    static IrqLine* gLine = nullptr;
-    std::vector<Nanos> seen;
-    IrqLine line = machine->bus_irq_line(5);
-    gSeen = &seen;
-    gLine = &line;
-    machine->pics().master().set_imr(0);
-    dos_set_vector(0x0D, [] {
-        gSeen->push_back(Machine::current()->now());
-        gLine->lower();
-        outp(0x20, 0x20);
-    });
+    RecordedLine device(*machine);
+    IrqLine& line = device.line;
+    const std::vector<Nanos>& seen = device.handled;
     int ticks = 0;
     Timer clock(machine->scheduler(), [&](Nanos due) {
         if (++ticks % 25 == 0) line.raise();
@@ -279,8 +279,6 @@ TEST_F(VirtualMachine, AHaltEndsAtTheInterruptThatComesWithItsHandlerRunAtItsTim
         EXPECT_EQ(seen[i], start + static_cast<Nanos>(25 * (i + 1)) * NS_PER_MS) << i;
     // 100 ms: four interrupts and the one or two BIOS ticks in between.
     EXPECT_LE(halts, 4 + 2);
-    gSeen = nullptr;
-    gLine = nullptr;
 }
 
 TEST_F(VirtualMachine, AHaltEndsAtTheBiosTickOrAtAKeyWhicheverComesFirst) {

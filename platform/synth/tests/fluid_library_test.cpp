@@ -41,7 +41,7 @@ TEST(FluidLibrary, AFileThatIsNotThereOrNotFluidSynthIsOneLineNamingThePackage) 
         std::string why;
         EXPECT_EQ(load_fluid_library(c.file, why), nullptr) << c.file;
         EXPECT_THAT(why, StartsWith(c.start)) << c.file;
-        EXPECT_THAT(why, EndsWith("install Debian's " FLUIDSYNTH_PACKAGE ")")) << c.file;
+        EXPECT_THAT(why, EndsWith(FLUIDSYNTH_INSTALL_HINT ")")) << c.file;
         EXPECT_THAT(why, Not(HasSubstr("\n"))) << c.file;
     }
 }

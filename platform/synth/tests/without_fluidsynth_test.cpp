@@ -27,7 +27,7 @@ std::string missing_line() {
 TEST(WithoutFluidSynth, TheLoaderSaysWhatToInstall) {
     const std::string why = missing_line();
     EXPECT_THAT(why, StartsWith("FluidSynth cannot be loaded (libvantor-absent-fluidsynth.so.3: "));
-    EXPECT_THAT(why, HasSubstr("install Debian's " FLUIDSYNTH_PACKAGE));
+    EXPECT_THAT(why, HasSubstr(FLUIDSYNTH_INSTALL_HINT));
 }
 
 TEST(WithoutFluidSynth, TheEngineAndTheAudioFileDoNotOpenAndSayWhy) {
