@@ -369,6 +369,24 @@ struct WaitOutcome {
     bool operator==(const WaitOutcome&) const = default;
 };
 
+// Reads the status port at 0x331 until bit 0x40 is clear, at most `maxReads` times: by
+// inp_wait (`batched`) or by the loop of inp() reads it stands for. Its end is counted from
+// `start`.
+WaitOutcome wait_for_clear(bool batched, unsigned maxReads, const Machine& machine, Nanos start) {
+    WaitOutcome o{};
+    if (batched) {
+        o.reads = inp_wait(0x331, 0x40, 0, maxReads, &o.last);
+    } else {
+        for (o.reads = 0; o.reads < maxReads;) {
+            o.last = inp(0x331);
+            ++o.reads;
+            if ((o.last & 0x40) == 0) break;
+        }
+    }
+    o.end = machine.now() - start;
+    return o;
+}
+
 }  // namespace
 
 TEST(StatusWait, AWaitEndsAtTheSameReadAndTimeAsTheLoopOfReadsItStandsFor) {
@@ -401,17 +419,7 @@ TEST(StatusWait, AWaitEndsAtTheSameReadAndTimeAsTheLoopOfReadsItStandsFor) {
                 device.status &= ~0x40;
             else if (c.clearsAfter != NEVER)
                 clears.arm(start + c.clearsAfter);
-            WaitOutcome& o = outcomes[batched ? 1 : 0];
-            if (batched) {
-                o.reads = inp_wait(0x331, 0x40, 0, c.maxReads, &o.last);
-            } else {
-                for (o.reads = 0; o.reads < c.maxReads;) {
-                    o.last = inp(0x331);
-                    ++o.reads;
-                    if ((o.last & 0x40) == 0) break;
-                }
-            }
-            o.end = machine.now() - start;
+            outcomes[batched ? 1 : 0] = wait_for_clear(batched, c.maxReads, machine, start);
             gDevice = nullptr;
         }
         EXPECT_EQ(outcomes[0], outcomes[1])
@@ -449,17 +457,7 @@ TEST(StatusWait, AnInterruptDuringTheWaitIsTakenAtTheReadItWouldBeAndItsHandlerI
         (void)inp(0x331);
         const Nanos start = machine.now();
         raise.arm(start + 12'345'678);
-        WaitOutcome& o = outcomes[batched ? 1 : 0];
-        if (batched) {
-            o.reads = inp_wait(0x331, 0x40, 0, 65535, &o.last);
-        } else {
-            for (o.reads = 0; o.reads < 65535;) {
-                o.last = inp(0x331);
-                ++o.reads;
-                if ((o.last & 0x40) == 0) break;
-            }
-        }
-        o.end = machine.now() - start;
+        outcomes[batched ? 1 : 0] = wait_for_clear(batched, 65535, machine, start);
         handled[batched ? 1 : 0] = gHandled - start;
     }
     EXPECT_EQ(outcomes[0], outcomes[1]);
