@@ -400,14 +400,12 @@ TEST(StatusWait, AWaitEndsAtTheSameReadAndTimeAsTheLoopOfReadsItStandsFor) {
         {"the bit clears after the time-out", 70 * NS_PER_MS, 65535},
         {"the bit is already clear", 0, 10},
     };
-    static StatusDevice* gDevice = nullptr;
     for (const Case& c : cases) {
         WaitOutcome outcomes[2]{};
         for (const bool batched : {false, true}) {
             MachineConfig config;
             Machine machine(config, ClockKind::virtual_);
             StatusDevice device;
-            gDevice = &device;
             PortClaim claim = machine.bus().claim(0x330, 2, device);
             // A timer tick of the card's every 2 ms that changes nothing, and the clearing event.
             Timer noise(machine.scheduler(), [&](Nanos due) { noise.arm(due + 2 * NS_PER_MS); });
@@ -420,7 +418,6 @@ TEST(StatusWait, AWaitEndsAtTheSameReadAndTimeAsTheLoopOfReadsItStandsFor) {
             else if (c.clearsAfter != NEVER)
                 clears.arm(start + c.clearsAfter);
             outcomes[batched ? 1 : 0] = wait_for_clear(batched, c.maxReads, machine, start);
-            gDevice = nullptr;
         }
         EXPECT_EQ(outcomes[0], outcomes[1])
             << c.what << ": " << outcomes[0].reads << " reads, " << outcomes[0].end
