@@ -48,14 +48,16 @@ public:
     // most the sum. Host input cannot enter the machine's past (a byte that arrives while the
     // machine is ahead could only be taken that much later), so while host MIDI input may come
     // the lead is small; with none connected it is larger, and a polling program wakes the host
-    // less often: a song playing over JACK wakes it about 85 times a second at 10 ms (0.7% of a
-    // core for the main thread) against 200 at 4 ms (1.0%). What runs ahead is only ever early
-    // in the machine: MIDI OUT leaves at its own time from the rings, and a key or a signal
-    // ends the wait at once. The lead and the check while listening are most of the input
+    // less often: a song playing over JACK wakes it about 45 times a second at 20 ms (0.75% of a
+    // core for the main thread here) against 84 at 10 ms (1.1%) and 200 at 4 ms. What runs ahead
+    // is only ever early in the machine: MIDI OUT leaves at its own time from the rings, and a
+    // key or a signal ends the wait at once (what the key does, a stop say, takes effect at the
+    // machine's time, at most the lead after it was pressed; the screen may show that much
+    // early). The lead and the check while listening are most of the input
     // delay below, which every echo carries, so they are kept small; the price is sleeps (a
     // song playing over JACK with MIDI IN connected sleeps about 850 times a second).
     static constexpr Nanos PACE_AHEAD_LISTENING = 200 * NS_PER_US;
-    static constexpr Nanos PACE_AHEAD = 10 * NS_PER_MS;
+    static constexpr Nanos PACE_AHEAD = 20 * NS_PER_MS;
     static constexpr Nanos PACE_CHECK = 100 * NS_PER_US;
     // Every byte of host input reaches the card this long after its arrival: more than the
     // machine's greatest lead while input may come plus the host thread's hand-over (a JACK
