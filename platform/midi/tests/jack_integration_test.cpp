@@ -85,6 +85,14 @@ TEST(JackMidi, MidiOutArrivesAtJackMidiDumpWholeAndInOrder) {
     expected.push_back({0xC3, 0x06});
     expected.push_back({0xFC});
 
+    // The dump's port is there before its client runs: what is sent before that is never
+    // seen. Active sensing until the dump shows one, then the wire.
+    for (int tries = 0; read_file(dumpFile).empty(); ++tries) {
+        ASSERT_LT(tries, 100) << "jack_midi_dump shows nothing";
+        HostOutSink probe(*port, monotonic_now(), backend->output_latency());
+        probe.midi_byte(0xFE, 0);
+        sleep_ms(50);
+    }
     HostOutSink sink(*port, monotonic_now(), backend->output_latency());
     Nanos start = 20 * NS_PER_MS;
     for (std::uint8_t byte : wire) {
@@ -95,7 +103,9 @@ TEST(JackMidi, MidiOutArrivesAtJackMidiDumpWholeAndInOrder) {
     backend->stop();
     dump.stop();
 
-    const auto events = parse_midi_dump(read_file(dumpFile));
+    auto events = parse_midi_dump(read_file(dumpFile));
+    while (!events.empty() && events.front().bytes == std::vector<std::uint8_t>{0xFE})
+        events.erase(events.begin());
     if (std::getenv("VANTOR_KEEP_DUMP")) std::printf("%s\n", read_file(dumpFile).c_str());
     std::filesystem::remove(dumpFile);
     ASSERT_EQ(events.size(), expected.size());
