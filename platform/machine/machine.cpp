@@ -248,9 +248,8 @@ void Machine::wait_for_key() {
     }
 }
 
-void Machine::end_if_script_over() {
-    if (bios_.keyboard.empty() && frontend_ && frontend_->exhausted())
-        power_off("the script has ended and the program polls an idle keyboard");
+void Machine::end_if_script_over(const char* why) {
+    if (bios_.keyboard.empty() && frontend_ && frontend_->exhausted()) power_off(why);
 }
 
 void Machine::ticks_read(std::uint32_t ticks) {
@@ -332,9 +331,8 @@ void Machine::halt() {
     const std::uint64_t keys = bios_.keyboard.arrivals();
     const Nanos tick = next_tick_at(now_, bios_.timeOfDayAtStart);
     while (interruptsTaken_ == taken && bios_.keyboard.arrivals() == keys && now_ < tick) {
-        if (clockKind_ == ClockKind::virtual_ && now_ - lastActivity_ > QUIET_POWER_OFF &&
-            bios_.keyboard.empty() && frontend_ && frontend_->exhausted())
-            power_off("the script has ended and the program halts on a quiet machine");
+        if (clockKind_ == ClockKind::virtual_ && now_ - lastActivity_ > QUIET_POWER_OFF)
+            end_if_script_over("the script has ended and the program halts on a quiet machine");
         rest_until(std::min(next_event(), tick));
     }
 }

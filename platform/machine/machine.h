@@ -117,7 +117,7 @@ public:
     // machine it ends the run the same way. Inline: it is most of what a waiting loop does.
     void key_poll_missed() {
         if (clockKind_ == ClockKind::virtual_ && now_ - lastActivity_ > QUIET_POWER_OFF)
-            end_if_script_over();
+            end_if_script_over("the script has ended and the program polls an idle keyboard");
         saw_nothing_new(IdleDetector::Look::keyboard);
     }
     // A tick-count read: a count that has not changed since the last read is a poll that
@@ -217,7 +217,8 @@ private:
     static void interrupts_changed(void* self);
     static void key_taken(void* self);
     static void timer_armed(void* self, Nanos due);
-    void end_if_script_over();
+    // Powers off, saying `why`, when the script has delivered everything and no key waits.
+    void end_if_script_over(const char* why);
     // Ends the process (status 128 + sig); returns only when called again from inside that.
     void end_by_signal(int sig);
     void deliver_interrupts();
