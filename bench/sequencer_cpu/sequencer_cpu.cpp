@@ -8,15 +8,23 @@
 // idle at the main screen, under 5% playing. Then the same song over JACK (a private jackd,
 // dummy driver, 64 frames a period at 48 kHz, real-time where the host allows): idle at the main
 // screen (goal: at most 0.3%) and playing (goal: at most 2% for the whole process), with the
-// main thread and the other threads (JACK's process thread among them) apart, and the JACK
-// threads' cost per period. Prints figures; never fails.
+// main thread and each other thread (JACK's process thread among them) apart, their scheduling
+// class, and the cost per period. Beside it, over the same windows (idle, and playing a second
+// time), what the same server costs any client: the smallest JACK client there can be (this
+// bench re-executed as one; with the sequencer's two MIDI ports and with none) and
+// jack_midiseq, whole process and per thread. Prints figures; never fails.
 //
-//   sequencer_cpu_bench [SECONDS [jack]]     (each window, 10 by default; jack: JACK only)
+//   sequencer_cpu_bench [SECONDS [jack [normal]]]
+//       SECONDS: each window, 10 by default; jack: the JACK windows only; normal: jackd
+//       without real-time scheduling
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +34,8 @@
 #include "dense_song.h"
 #include "midi/testing/jack_rig.h"
 #include "sequencer_pane.h"
+#include "smallest_jack_client.h"
+#include "thread_cpu.h"
 
 namespace {
 
@@ -184,13 +194,101 @@ bool run(double seconds) {
         "the end of the program", pane);
 }
 
+constexpr int PERIOD_FRAMES = 64;
+constexpr double RATE = 48000;
+
+double periods_in(double wallS) { return wallS * RATE / PERIOD_FRAMES; }
+
+// One of the other clients on the sequencer's server, measured from outside like it.
+struct ReferenceClient {
+    const char* what;
+    std::unique_ptr<vantor::testing::ChildProcess> process;
+    unsigned long long cpuBefore = 0;
+    std::map<int, ThreadCpu> threadsBefore;
+};
+
+// What JACK costs any client on this server, beside the sequencer over the same windows: the
+// smallest client there can be (this bench re-executed as one), with a MIDI input and output
+// port as the sequencer has and with none, and jack_midiseq playing a note a second.
+class ReferenceClients {
+public:
+    ReferenceClients() {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        for (const bool withPorts : {true, false}) {
+            const std::string name = withPorts ? "vantor-cpu-smallest" : "vantor-cpu-portless";
+            const auto ready = std::filesystem::temp_directory_path() /
+                               (name + "-" + std::to_string(getpid()) + ".out");
+            ReferenceClient client{withPorts ? "the smallest client, 2 MIDI ports"
+                                             : "the smallest client, no ports",
+                                   std::make_unique<vantor::testing::ChildProcess>(
+                                       std::vector<std::string>{self, SMALLEST_CLIENT_FLAG, name,
+                                                                withPorts ? "2" : "0"},
+                                       ready)};
+            for (int waited = 0; waited < 5000; waited += 20) {
+                if (vantor::testing::read_file(ready).find("active") != std::string::npos) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            std::filesystem::remove(ready);
+            clients_.push_back(std::move(client));
+        }
+        clients_.push_back(
+            {"jack_midiseq", std::make_unique<vantor::testing::ChildProcess>(
+                                 std::vector<std::string>{"jack_midiseq", "vantor-cpu-reference",
+                                                          "48000", "0", "60", "100"},
+                                 std::filesystem::path())});
+        vantor::testing::wait_for_jack_port("vantor-cpu-reference:out");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // start-up settles
+    }
+    void begin() {
+        for (auto& c : clients_) {
+            c.cpuBefore = cpu_ns(c.process->pid());
+            c.threadsBefore = thread_cpu(c.process->pid());
+        }
+    }
+    void report(double wallS) {
+        std::printf("      beside it on the same server over the same window:\n");
+        for (auto& c : clients_) {
+            const int pid = c.process->pid();
+            if (!c.process->running()) {
+                std::printf("      %-36s not running\n", c.what);
+                continue;
+            }
+            const double ms = static_cast<double>(cpu_ns(pid) - c.cpuBefore) / 1e6;
+            std::printf("      %-36s %.3f%% of a core (%.2f us a period)\n", c.what,
+                        100.0 * ms / 1e3 / wallS, ms * 1e3 / periods_in(wallS));
+            print_thread_cpu(pid, c.threadsBefore, thread_cpu(pid), wallS, periods_in(wallS), true);
+        }
+    }
+
+private:
+    std::vector<ReferenceClient> clients_;
+};
+
+// A window over JACK: the whole process against `goal`, its main thread and each other thread
+// (JACK's process thread among them) apart, and the reference clients over the same window.
+void jack_window(int pid, double seconds, const char* what, double goal,
+                 ReferenceClients* references) {
+    if (references) references->begin();
+    const auto threadsBefore = thread_cpu(pid);
+    const Window w = measure(pid, seconds);
+    const auto threadsAfter = thread_cpu(pid);
+    const double periods = periods_in(w.wallS);
+    std::printf("%-44s %7.3f%% of a core  goal at most %.1f%%: %s\n", what, w.percent(), goal,
+                w.percent() <= goal ? "met" : "NOT MET");
+    std::printf("      main thread %.3f%% (%.0f sleeps a second), other threads %.3f%% (%.2f us "
+                "a period)\n",
+                w.main_percent(), w.mainSleeps / w.wallS, w.percent() - w.main_percent(),
+                (w.cpuMs - w.mainMs) * 1e3 / periods);
+    print_thread_cpu(pid, threadsBefore, threadsAfter, w.wallS, periods, false);
+    if (references) references->report(w.wallS);
+}
+
 // Over JACK: the song's MIDI OUT goes to a JACK port at 64 frames a period.
 // `keyboard`: MIDI IN connected to a JACK client playing a note a second, as a keyboard would
 // be (the machine then keeps its lead over the wall clock below the input delay).
-bool run_jack(double seconds, bool keyboard) {
-    constexpr int PERIOD_FRAMES = 64;
-    constexpr double RATE = 48000;
-    vantor::testing::JackServer server(PERIOD_FRAMES, true);
+// `realtime`: jackd asks for real-time scheduling, as users run it.
+bool run_jack(double seconds, bool keyboard, bool realtime) {
+    vantor::testing::JackServer server(PERIOD_FRAMES, realtime);
     if (!server.up()) {
         std::printf("sequencer_cpu: no JACK server (%s); the JACK windows are left out\n",
                     server.why().c_str());
@@ -198,7 +296,8 @@ bool run_jack(double seconds, bool keyboard) {
     }
     std::printf("over JACK: a private jackd (dummy driver, %d frames at %.0f Hz, %s), MIDI OUT on "
                 "\"VANTOR:VANTOR MIDI OUT\", built-in synthesizer off, MIDI IN %s\n",
-                PERIOD_FRAMES, RATE, server.realtime() ? "real-time" : "normal scheduling",
+                PERIOD_FRAMES, RATE,
+                server.realtime() ? "real-time asked for" : "normal scheduling",
                 keyboard ? "from a client playing a note a second" : "not connected");
     std::unique_ptr<vantor::testing::ChildProcess> player;
     std::string midiIn;
@@ -218,30 +317,10 @@ bool run_jack(double seconds, bool keyboard) {
     const int pid = pane.program_pid();
     if (pid <= 0) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto reportJack = [&](const char* what, const Window& w, double goal) {
-        const double periods = w.wallS * RATE / PERIOD_FRAMES;
-        std::printf("%-44s %7.3f%% of a core  goal at most %.1f%%: %s\n", what, w.percent(), goal,
-                    w.percent() <= goal ? "met" : "NOT MET");
-        std::printf(
-            "      main thread %.3f%% (%.0f sleeps a second), other threads %.3f%% (%.2f us "
-            "a period)\n",
-            w.main_percent(), w.mainSleeps / w.wallS, w.percent() - w.main_percent(),
-            (w.cpuMs - w.mainMs) * 1e3 / periods);
-    };
-    // The same server's cost for any client: jack_midiseq, whose process callback does next to
-    // nothing, measured over the same window.
-    vantor::testing::ChildProcess reference(
-        {"jack_midiseq", "vantor-cpu-reference", "48000", "0", "60", "100"}, {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const unsigned long long referenceBefore = cpu_ns(reference.pid());
-    const Window idle = measure(pid, seconds);
-    const double referenceMs = static_cast<double>(cpu_ns(reference.pid()) - referenceBefore) / 1e6;
-    reportJack("  idle at the main screen", idle, 0.3);
-    std::printf("      for comparison, jack_midiseq on the same server meanwhile: %.3f%% of a core "
-                "(%.2f us a period)\n",
-                100.0 * referenceMs / 1e3 / idle.wallS,
-                referenceMs * 1e3 / (idle.wallS * RATE / PERIOD_FRAMES));
-    reference.stop();
+    {
+        ReferenceClients references;
+        jack_window(pid, seconds, "  idle at the main screen", 0.3, &references);
+    }
     pane.keys({"F3"});
     if (!expect(pane.wait_for_text(5, 8, "DENSE.REC"), "the song-file list", pane)) return false;
     pane.keys({"Enter"});
@@ -253,7 +332,12 @@ bool run_jack(double seconds, bool keyboard) {
                 pane))
         return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    reportJack("  playing 4 tracks of 1/16 notes at tempo 200", measure(pid, seconds), 2.0);
+    jack_window(pid, seconds, "  playing 4 tracks of 1/16 notes at tempo 200", 2.0, nullptr);
+    {
+        // Then once more with the reference clients on the server, all measured together.
+        ReferenceClients references;
+        jack_window(pid, seconds, "  playing, the reference clients beside it", 2.0, &references);
+    }
     pane.keys({"Space"});
     if (!expect(status_shows(pane, "CONTINUE PLAY"), "the pause prompt", pane)) return false;
     std::this_thread::sleep_for(std::chrono::seconds(1));  // the release, then the key flush
@@ -273,15 +357,19 @@ bool run_jack(double seconds, bool keyboard) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // sequencer_cpu_bench [SECONDS] [jack]: "jack" measures the JACK windows only.
+    if (argc == 4 && std::string(argv[1]) == SMALLEST_CLIENT_FLAG)
+        return run_smallest_jack_client(argv[2], std::string(argv[3]) != "0");
+    // sequencer_cpu_bench [SECONDS [jack [normal]]]: "jack" measures the JACK windows only;
+    // "normal": jackd without real-time scheduling.
     double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     if (seconds <= 0) seconds = 10.0;
     const bool jackOnly = argc > 2 && std::string(argv[2]) == "jack";
+    const bool realtime = !(argc > 3 && std::string(argv[3]) == "normal");
     std::printf("sequencer_cpu: the sequencer in an 80x25 tmux pane, %.0f s per window\n", seconds);
     if (!jackOnly && !run(seconds))
         std::printf("sequencer_cpu: the run stopped early (see above); figures so far only\n");
     for (const bool keyboard : {false, true})
-        if (!run_jack(seconds, keyboard))
+        if (!run_jack(seconds, keyboard, realtime))
             std::printf("sequencer_cpu: the JACK run stopped early (see above)\n");
     return 0;
 }
