@@ -86,12 +86,24 @@ std::size_t wait_until_echoing(JackPeer& peer) {
     return peer.received().size();
 }
 
-}  // namespace
+// What one take of the pipe test measured of the echo, for judging once a take counts.
+struct EchoFigures {
+    std::size_t sent = 0;
+    std::size_t lost = 0;
+    std::size_t late = 0;    // more than LATE_US from the median delay
+    std::size_t farOff = 0;  // more than FAR_OFF_US from it
+    std::int64_t medianUs = 0;
+    int missedPeriods = 0;  // while the notes went in and came back
+};
 
-// `midimon | less`, paused: the pipe is not read for 20 s while notes come in at a fifth of
-// the wire's rate. The echo keeps its time (each note within a millisecond of the others'
-// delay) and, once the reader reads, every line is there.
-TEST(EndingsOverJack, APipeNotReadDoesNotHoldTheEchoUpNorLoseLines) {
+constexpr std::int64_t LATE_US = 1000;
+constexpr std::int64_t FAR_OFF_US = 20'000;  // what a machine held up by a pipe does to a note
+
+// `midimon | less`, paused, on a server of its own: the pipe is not read for 20 s while notes
+// come in at a fifth of the wire's rate. The echo's figures go to `echo`; that every line is
+// there once the reader reads, and that nothing is left behind, is judged here: a missed
+// period moves echoes, not lines.
+void take_with_a_pipe_not_read(EchoFigures& echo) {
     std::string serverName;
     std::vector<pid_t> pids;
     {
@@ -120,7 +132,6 @@ TEST(EndingsOverJack, APipeNotReadDoesNotHoldTheEchoUpNorLoseLines) {
         // 625 bytes a second, a fifth of 3125: a three-byte note every 4.8 ms, for 16 s, far
         // more lines than the pipe holds.
         constexpr auto SPACING = std::chrono::microseconds(4800);
-        constexpr std::int64_t LATE_US = 1000;  // reported: how many are beyond it
         std::vector<std::vector<std::uint8_t>> sent;
         std::vector<std::int64_t> sentFrames;
         const auto first = std::chrono::steady_clock::now();
@@ -137,6 +148,7 @@ TEST(EndingsOverJack, APipeNotReadDoesNotHoldTheEchoUpNorLoseLines) {
             echoed = peer.received();
             echoed.erase(echoed.begin(), echoed.begin() + static_cast<std::ptrdiff_t>(before));
         }
+        echo.missedPeriods = missed.so_far();
         // Each echo paired with the note it echoes, in order.
         std::vector<std::int64_t> delays;
         std::size_t next = 0, lost = 0;
@@ -151,21 +163,17 @@ TEST(EndingsOverJack, APipeNotReadDoesNotHoldTheEchoUpNorLoseLines) {
         lost += sent.size() - next;
         ASSERT_FALSE(delays.empty());
         const Spread s = spread_of(delays);
-        std::size_t late = 0;
-        for (std::int64_t d : delays) late += std::abs(d - s.median) > LATE_US;
+        echo.sent = sent.size();
+        echo.lost = lost;
+        echo.medianUs = s.median;
+        for (std::int64_t d : delays) {
+            echo.late += std::abs(d - s.median) > LATE_US;
+            echo.farOff += std::abs(d - s.median) > FAR_OFF_US;
+        }
         std::printf("%zu notes in while the pipe was not read: %zu echoed, %zu not; delay %lld us, "
                     "%zu more than %lld us from it, the farthest %lld us\n",
-                    sent.size(), delays.size(), lost, static_cast<long long>(s.median), late,
+                    sent.size(), delays.size(), lost, static_cast<long long>(s.median), echo.late,
                     static_cast<long long>(LATE_US), static_cast<long long>(s.farthest));
-        // A machine held up by its output falls silent after 64 KB and plays the rest seconds
-        // late. Held to its time, the echo keeps a constant delay; a loaded host's scheduling
-        // puts a few notes past the millisecond, and a long stall of the machine thread costs
-        // the notes that came in meanwhile.
-        EXPECT_LE(lost, sent.size() / 100);
-        EXPECT_LE(late, sent.size() / 20) << "median delay " << s.median << " us";
-        std::size_t farOff = 0;  // what a machine held up by a pipe does to nearly every note
-        for (std::int64_t d : delays) farOff += std::abs(d - s.median) > 20'000;
-        EXPECT_LE(farOff, sent.size() / 200) << "median delay " << s.median << " us";
 
         // The reader wakes and reads; a key ends the monitor and the pipe closes.
         ASSERT_TRUE(wait_for_file_text(shown, "Note", 15s));
@@ -177,6 +185,30 @@ TEST(EndingsOverJack, APipeNotReadDoesNotHoldTheEchoUpNorLoseLines) {
         EXPECT_EQ(text.find("not shown here"), std::string::npos);
     }
     EXPECT_EQ(leftovers(serverName, pids), "");
+}
+
+}  // namespace
+
+// `midimon | less`, paused: the pipe is not read for 20 s while notes come in at a fifth of
+// the wire's rate. The echo keeps its time (each note within a millisecond of the others'
+// delay) and, once the reader reads, every line is there. The echo is judged on a take in
+// which the server ran every period (a loaded host's server misses some, and moves the echoes
+// with them); the lines on every take.
+TEST(EndingsOverJack, APipeNotReadDoesNotHoldTheEchoUpNorLoseLines) {
+    EchoFigures echo;
+    take_until_no_period_missed(3, [&] {
+        echo = {};
+        take_with_a_pipe_not_read(echo);
+        return HasFatalFailure() ? 0 : echo.missedPeriods;
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    // A machine held up by its output falls silent after 64 KB and plays the rest seconds
+    // late. Held to its time, the echo keeps a constant delay; a loaded host's scheduling
+    // puts a few notes past the millisecond, and a long stall of the machine thread costs
+    // the notes that came in meanwhile.
+    EXPECT_LE(echo.lost, echo.sent / 100);
+    EXPECT_LE(echo.late, echo.sent / 20) << "median delay " << echo.medianUs << " us";
+    EXPECT_LE(echo.farOff, echo.sent / 200) << "median delay " << echo.medianUs << " us";
 }
 
 // Seven notes played in, six let go, and the program ended by a signal: the seventh is let

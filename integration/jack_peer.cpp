@@ -177,4 +177,18 @@ MissedPeriods::~MissedPeriods() {
         std::printf("the test's JACK client was left out of %d periods\n", skipped);
 }
 
+int take_until_no_period_missed(int attempts, const std::function<int()>& take) {
+    for (int attempt = 1;; ++attempt) {
+        const int missed = take();
+        if (missed == 0) return attempt;
+        const bool last = attempt >= attempts;
+        std::printf("take %d of %d: the JACK server missed %d periods or left the test's client "
+                    "out of them while it measured; %s\n",
+                    attempt, attempts, missed,
+                    last ? "the last take counts all the same" : "it does not count, taking again");
+        std::fflush(stdout);
+        if (last) return attempt;
+    }
+}
+
 }  // namespace vantor::testing

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -97,11 +98,24 @@ public:
     ~MissedPeriods();
     MissedPeriods(const MissedPeriods&) = delete;
     MissedPeriods& operator=(const MissedPeriods&) = delete;
+    // The periods the server missed or left the peer out of since this was made.
+    [[nodiscard]] int so_far() const {
+        return peer_.xruns() - before_ + peer_.periods_skipped() - skippedBefore_;
+    }
 
 private:
     const JackPeer& peer_;
     int before_;
     int skippedBefore_;
 };
+
+// A test's real-time figures hold only for a take in which the server ran every period: in a
+// missed one a client may not run, and what it would have passed on is moved or lost (a loaded
+// host without real-time scheduling misses dozens). Runs `take` up to `attempts` times, until
+// one in which the server missed none; `take` measures without judging what the periods move
+// and returns MissedPeriods::so_far() from its measuring, or 0 to stop (it failed). Each take
+// that does not count is said on stdout. The last is kept whatever happened in it, so a host
+// that always misses periods still has its figures judged. Returns the number of the take kept.
+int take_until_no_period_missed(int attempts, const std::function<int()>& take);
 
 }  // namespace vantor::testing
