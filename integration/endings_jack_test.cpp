@@ -107,7 +107,9 @@ void take_with_a_pipe_not_read(EchoFigures& echo) {
     std::string serverName;
     std::vector<pid_t> pids;
     {
-        JackServer server(64);
+        // With real-time priority where the host grants it, as users run JACK for music:
+        // without it a loaded host's server misses periods in nearly every take.
+        JackServer server(64, true);
         ASSERT_TRUE(server.up()) << server.why();
         serverName = server.name();
         JackPeer peer("vantor-peer");
