@@ -45,6 +45,10 @@ std::map<int, ThreadCpu> thread_cpu(int pid) {
         std::getline(comm, t.name);
         std::ifstream(task.path() / "schedstat") >> t.runNs;
         t.scheduling = scheduling_of(task.path());
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                t.sleeps = std::stoull(line.substr(24));
         threads[std::stoi(task.path().filename().string())] = t;
     }
     return threads;
@@ -57,10 +61,13 @@ void print_thread_cpu(int pid, const std::map<int, ThreadCpu>& before,
         if (tid == pid && !withMain) continue;
         const auto then = before.find(tid);
         // A thread started within the window counts from nothing.
-        const unsigned long long ns = now.runNs - (then != before.end() ? then->second.runNs : 0);
-        std::printf("        thread %d (%s%s, %s): %.3f%% (%.2f us a period)\n", tid,
-                    now.name.c_str(), tid == pid ? ", main" : "", now.scheduling.c_str(),
+        const bool known = then != before.end();
+        const unsigned long long ns = now.runNs - (known ? then->second.runNs : 0);
+        const unsigned long long sleeps = now.sleeps - (known ? then->second.sleeps : 0);
+        std::printf("        thread %d (%s%s, %s): %.3f%% (%.2f us a period, %.0f sleeps a "
+                    "second)\n",
+                    tid, now.name.c_str(), tid == pid ? ", main" : "", now.scheduling.c_str(),
                     100.0 * static_cast<double>(ns) / 1e9 / wallS,
-                    static_cast<double>(ns) / 1e3 / periods);
+                    static_cast<double>(ns) / 1e3 / periods, static_cast<double>(sleeps) / wallS);
     }
 }
