@@ -17,6 +17,8 @@
 //   sequencer_cpu_bench [SECONDS [jack [normal]]]
 //       SECONDS: each window, 10 by default; jack: the JACK windows only; normal: jackd
 //       without real-time scheduling
+//   taskset -c N sequencer_cpu_bench ...      (all of it, server and clients, on one CPU)
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -294,11 +296,16 @@ bool run_jack(double seconds, bool keyboard, bool realtime) {
                     server.why().c_str());
         return true;
     }
-    std::printf("over JACK: a private jackd (dummy driver, %d frames at %.0f Hz, %s), MIDI OUT on "
-                "\"VANTOR:VANTOR MIDI OUT\", built-in synthesizer off, MIDI IN %s\n",
-                PERIOD_FRAMES, RATE,
-                server.realtime() ? "real-time asked for" : "normal scheduling",
-                keyboard ? "from a client playing a note a second" : "not connected");
+    // Waking a client's process thread on another CPU than the server's can cost several times
+    // what it costs on the same CPU (on a virtual machine above all): so which CPUs it all had.
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    sched_getaffinity(0, sizeof cpus, &cpus);
+    std::printf(
+        "over JACK: a private jackd (dummy driver, %d frames at %.0f Hz, %s), MIDI OUT on "
+        "\"VANTOR:VANTOR MIDI OUT\", built-in synthesizer off, MIDI IN %s, on %d CPUs\n",
+        PERIOD_FRAMES, RATE, server.realtime() ? "real-time asked for" : "normal scheduling",
+        keyboard ? "from a client playing a note a second" : "not connected", CPU_COUNT(&cpus));
     std::unique_ptr<vantor::testing::ChildProcess> player;
     std::string midiIn;
     if (keyboard) {
