@@ -104,45 +104,12 @@ void Machine::spend_and_sync() {
     sync();
 }
 
-void Machine::pace() {
-    // Reading the host clock costs more than most platform calls do: look at it every
-    // PACE_CHECK of machine time, which keeps the program within that of the wall clock.
-    if (now_ < nextPaceCheck_) return;
-    nextPaceCheck_ = now_ + PACE_CHECK;
-    const Nanos wall = wall_now();
-    if (now_ < wall) {
-        now_ = wall;  // the host was slower than the hardware: machine time never lags
-    } else if (now_ > wall + lead()) {
-        sleep_until_host(now_);
-    }
-}
-
-Nanos Machine::lead() const {
-    for (const InputSource* source : inputs_)
-        if (source->may_deliver()) return PACE_AHEAD_LISTENING;
-    return PACE_AHEAD;
-}
-
 void Machine::flush_output(bool ordered) {
     if (outputFlush_ == nullptr) return;
     const bool ending = gEndRequest != 0;
     outputFlush_(ordered);
     // Found gone now: the program ends here, where it may not come back to a platform call.
     if (!ending && gEndRequest != 0) end_by_signal(gEndRequest);
-}
-
-bool Machine::sleep_until_host(Nanos machineDeadline) {
-    pollfd fds[2] = {{wakeup_.fd(), POLLIN, 0},
-                     {frontend_ ? frontend_->input_fd() : -1, POLLIN, 0}};
-    const Nanos wait = machineDeadline - wall_now();
-    if (wait <= 0) return false;
-    flush_output(false);
-    timespec timeout{static_cast<time_t>(wait / NS_PER_S), static_cast<long>(wait % NS_PER_S)};
-    const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
-    if (ready > 0 && (fds[0].revents & POLLIN)) wakeup_.clear();
-    if (fds[1].fd >= 0 && ready >= 0)
-        frontend_->input_waited(ready > 0 && fds[1].revents != 0, wall_now());
-    return ready > 0;
 }
 
 void Machine::request_end(int sig) {
@@ -229,12 +196,12 @@ void Machine::idle_until(Nanos deadline) {
         }
         if (target > now_) now_ = target;
     } else {
-        const Nanos wall = wall_now();
-        if (now_ < wall) now_ = wall;
+        catch_up(target);
         if (target > now_) {
-            sleep_until_host(target);
+            // Slept to the deadline, it may still lie past what a host source has told.
+            if (!sleep_until_host(target)) wait_to_reach(target);
             // Woken early by input: the wall clock's time; otherwise the deadline itself.
-            now_ = std::max(now_, std::min(target, wall_now()));
+            catch_up(target);
         }
     }
     sync();
@@ -284,17 +251,16 @@ void Machine::rest_until(Nanos until) {
         sync();
         return;
     }
-    // Real time: events up to the pacing lead ahead of the wall clock are taken at once, as a
-    // running program takes them, so a loop waiting through many small device events (a card's
-    // clock) wakes the host about once per lead rather than once per event. A later one is
-    // slept for. Host input ends the sleep at once.
-    const Nanos wall = wall_now();
-    if (now_ < wall) now_ = wall;
+    // Real time: events within reach (the pacing lead ahead of the wall clock, or a host
+    // source's horizon) are taken at once, as a running program takes them, so a loop waiting
+    // through many small device events (a card's clock) wakes the host about once per lead
+    // rather than once per event. A later one is slept for. Host input ends the sleep at once.
+    catch_up(until);
     if (until > now_) {
-        if (until > wall + lead() && sleep_until_host(until)) {
-            now_ = std::max(now_, wall_now());
-        } else {
+        if (until <= reach(wall_now()).limit || !wait_to_reach(until)) {
             now_ = until;
+        } else {
+            catch_up(until);
         }
     }
     sync();

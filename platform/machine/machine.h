@@ -13,6 +13,7 @@
 #include "api/pc.h"
 #include "machine/frontend.h"
 #include "machine/idle_detector.h"
+#include "machine/input_source.h"
 #include "machine/machine_config.h"
 #include "machine/machine_part.h"
 #include "machine/notices.h"
@@ -30,17 +31,6 @@ enum class ClockKind {
     virtual_
 };
 
-// Something outside the machine thread that feeds it (host MIDI input): drained at every
-// platform call; it must be cheap when empty (an atomic load).
-class InputSource {
-public:
-    virtual ~InputSource() = default;
-    virtual void drain(Nanos now) = 0;
-    // False while nothing can come (no one is connected to the host port): the machine may
-    // then run further ahead of the wall clock, waking the host less often.
-    [[nodiscard]] virtual bool may_deliver() const { return true; }
-};
-
 class Machine {
 public:
     // How far a program may run ahead of the wall clock before it is made to wait, in real
@@ -54,17 +44,25 @@ public:
     // key or a signal ends the wait at once (what the key does, a stop say, takes effect at the
     // machine's time, at most the lead after it was pressed; the screen may show that much
     // early). The lead and the check while listening are most of the input
-    // delay below, which every echo carries, so they are kept small; the price is sleeps (a
-    // song playing over JACK with MIDI IN connected sleeps about 850 times a second).
+    // delay below, which every echo carries, so they are kept small; the price is sleeps.
     static constexpr Nanos PACE_AHEAD_LISTENING = 200 * NS_PER_US;
     static constexpr Nanos PACE_AHEAD = 20 * NS_PER_MS;
     static constexpr Nanos PACE_CHECK = 100 * NS_PER_US;
     // Every byte of host input reaches the card this long after its arrival: more than the
-    // machine's greatest lead while input may come plus the host thread's hand-over (a JACK
-    // callback a little after its period's start, the eventfd that wakes the machine), so
-    // that no byte is taken late and every one keeps its place on the machine's timeline (no
-    // jitter).
+    // machine's greatest lead while input may come plus the host thread's hand-over (an
+    // input thread woken by the kernel, the eventfd that wakes the machine), so that no byte
+    // is taken late and every one keeps its place on the machine's timeline (no jitter).
     static constexpr Nanos HOST_INPUT_DELAY = PACE_AHEAD_LISTENING + PACE_CHECK + 200 * NS_PER_US;
+    // A source that tells how far its input is known (JACK hands over a period's input at
+    // once, at the period's start, stamped inside the period) needs neither: the machine runs
+    // up to that horizon and no farther, so nothing can come for a moment it has passed, and
+    // its input enters the card at its own time. The machine waits for the next hand-over
+    // HORIZON_WAKE after its period should have begun (the host's callback runs a little
+    // after), and looks again every HORIZON_NAP while it is late. A horizon HORIZON_STALE old
+    // (a server that stalled or stopped) no longer holds the machine: the lead above rules.
+    static constexpr Nanos HORIZON_WAKE = 150 * NS_PER_US;
+    static constexpr Nanos HORIZON_NAP = 100 * NS_PER_US;
+    static constexpr Nanos HORIZON_STALE = 3 * NS_PER_MS;
 
     Machine(const MachineConfig& config, ClockKind clock);
     ~Machine();
@@ -222,8 +220,25 @@ private:
     // Ends the process (status 128 + sig); returns only when called again from inside that.
     void end_by_signal(int sig);
     void deliver_interrupts();
+
+    // ---- real-time pacing (pacing.cpp) ----
+    // How far the program may run now: the pacing lead past the wall clock, or, while a
+    // source's input may come, its horizon (or the small lead when it tells none).
+    struct Reach {
+        Nanos limit = NEVER;
+        InputSource::Horizon horizon;  // the horizon that set the limit, if one did
+        bool listening = false;        // some source's input may come
+    };
+    [[nodiscard]] Reach reach(Nanos wall) const;
+    // When to look again for a `want` beyond reach.limit.
+    [[nodiscard]] static Nanos wake_for(const Reach& reach, Nanos want, Nanos wall);
+    // Keeps a running program within reach of the wall clock (looked at every PACE_CHECK).
     void pace();
-    [[nodiscard]] Nanos lead() const;
+    // A machine behind the wall clock goes to it (at most to `upTo`); see pacing.cpp.
+    void catch_up(Nanos upTo);
+    // Sleeps until machine time may reach `want`, or host input, a key or a signal comes
+    // (true).
+    bool wait_to_reach(Nanos want);
     // Sleeps until the wall clock reaches `machineDeadline` or host input comes (true).
     bool sleep_until_host(Nanos machineDeadline);
     [[nodiscard]] Nanos wall_now() const;

@@ -102,6 +102,9 @@ void HostInputFeed::host_bytes(const std::uint8_t* bytes, std::size_t size, Nano
     // A stamp far ahead of the host clock (a host clock that jumped) would hold up every byte
     // after it on the wire: such a byte arrived now.
     arrived = std::min(arrived, monotonic_now() + MAX_STAMP_AHEAD);
+    // Nor may one come before what the back end has said is all handed over (a host clock
+    // that stepped between two periods): the machine may be there already.
+    arrived = std::max(arrived, knownUntil_.load(std::memory_order_relaxed));
     for (std::size_t i = 0; i < size; ++i) {
         if (!queue_.push(Stamped{bytes[i], arrived}))
             dropped_.fetch_add(1, std::memory_order_relaxed);
@@ -109,6 +112,19 @@ void HostInputFeed::host_bytes(const std::uint8_t* bytes, std::size_t size, Nano
 }
 
 void HostInputFeed::host_flush() { wake_(); }
+
+void HostInputFeed::host_known_until(Nanos untilMonotonic, Nanos step) {
+    knownStep_.store(step, std::memory_order_relaxed);
+    // Released after the bytes it covers were queued: whoever sees it finds them.
+    knownUntil_.store(std::max(untilMonotonic, knownUntil_.load(std::memory_order_relaxed)),
+                      std::memory_order_release);
+}
+
+InputSource::Horizon HostInputFeed::horizon() const {
+    const Nanos until = knownUntil_.load(std::memory_order_acquire);
+    if (until == InputSource::NO_HORIZON) return {};
+    return {hostToMachine_(until) + inputDelay_, knownStep_.load(std::memory_order_relaxed)};
+}
 
 void HostInputFeed::drain(Nanos now) { deliver_due(now); }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "machine/input_source.h"
 #include "machine/midi_wire.h"
 #include "machine/scheduler.h"
 #include "midi/host_port.h"
@@ -112,11 +113,15 @@ public:
     void host_listening(bool connected) override {
         listening_.store(connected, std::memory_order_relaxed);
     }
+    void host_known_until(Nanos untilMonotonic, Nanos step) override;
     // False while the back end knows that nothing is connected to the port.
     [[nodiscard]] bool listening() const { return listening_.load(std::memory_order_relaxed); }
 
     // Machine thread: take what the host queued, deliver what is due at `now`.
     void drain(Nanos now);
+    // Machine thread: how far the input is known, in machine time, when the back end tells
+    // (after this, drain() finds everything that came before it).
+    [[nodiscard]] InputSource::Horizon horizon() const;
 
     [[nodiscard]] std::size_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
@@ -132,6 +137,8 @@ private:
     SpscQueue<Stamped, QUEUE_SIZE> queue_;
     std::atomic<std::size_t> dropped_{0};
     std::atomic<bool> listening_{true};
+    std::atomic<Nanos> knownUntil_{InputSource::NO_HORIZON};  // CLOCK_MONOTONIC
+    std::atomic<Nanos> knownStep_{0};
     std::deque<std::pair<std::uint8_t, Nanos>> onWire_;  // machine thread: bytes with wire times
     Nanos lastStart_ = -MIDI_BYTE_TIME;
     Timer nextByte_;

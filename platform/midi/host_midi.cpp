@@ -36,6 +36,7 @@ public:
         if (feed) feed->drain(now);
     }
     [[nodiscard]] bool may_deliver() const override { return feed && feed->listening(); }
+    [[nodiscard]] Horizon horizon() const override { return feed ? feed->horizon() : Horizon{}; }
     // From the start on, the link looks at the host side now and then, even while the
     // program sleeps waiting for a key.
     void start_looking() { lookTimer_.arm(machine_.now() + LOOK_INTERVAL); }
@@ -213,7 +214,10 @@ bool open_ports(Machine& machine, const MidiJackEnds& jacks, const HostMidiSetti
         link.feed = std::make_unique<HostInputFeed>(
             machine.scheduler(), *jacks.cardIn,
             [&machine](Nanos monotonic) { return machine.host_to_machine(monotonic); },
-            [&machine] { machine.wakeup().notify(); }, Machine::HOST_INPUT_DELAY);
+            [&machine] { machine.wakeup().notify(); },
+            // A back end that tells how far its input is known holds the machine there, and
+            // its input needs no delay to keep its place.
+            backend.tells_input_horizon() ? 0 : Machine::HOST_INPUT_DELAY);
         if (!backend.open_input(own_in_name(backend), settings.midiIn, link.feed.get(), error))
             return false;
     }

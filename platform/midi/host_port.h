@@ -25,6 +25,14 @@ public:
                             Nanos arrivedMonotonic) = 0;
     // After a batch of host_bytes calls: wake whoever consumes them.
     virtual void host_flush() = 0;
+    // From back ends that hand input over in batches at known times (JACK, once a period):
+    // called after every batch, an empty one too, to say that everything stamped before
+    // `untilMonotonic` has been handed over; the next call comes about `step` later. It must
+    // be cheap (it is called every period on a real-time thread).
+    virtual void host_known_until(Nanos untilMonotonic, Nanos step) {
+        (void)untilMonotonic;
+        (void)step;
+    }
     // Whether anything is connected to the port that could send (back ends that know).
     virtual void host_listening(bool) {}
 };
@@ -78,6 +86,8 @@ public:
     // The constant delay added to every outgoing message so that the host can place it at its
     // exact time (see the implementations).
     [[nodiscard]] virtual Nanos output_latency() const = 0;
+    // Whether the back end tells its inputs how far their input is known (host_known_until).
+    [[nodiscard]] virtual bool tells_input_horizon() const { return false; }
     // The full name by which other programs see our port `ownName`.
     [[nodiscard]] virtual std::string full_name(const std::string& ownName) const = 0;
     // Whether an output and an input opened under one name are one port that goes both ways

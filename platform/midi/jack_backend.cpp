@@ -229,6 +229,8 @@ public:
                WAKE_MARGIN;
     }
 
+    [[nodiscard]] bool tells_input_horizon() const override { return true; }
+
     [[nodiscard]] std::string full_name(const std::string& ownName) const override {
         if (!client_) return std::string(OWN_CLIENT_NAME) + ":" + ownName;
         return std::string(jack_.getClientName(client_)) + ":" + ownName;
@@ -363,11 +365,13 @@ private:
     }
 
     // Each event at the time of its frame: the period's times spread over its frames, the
-    // same mapping the output uses, so a stamp always lies inside the period it came in.
+    // same mapping the output uses, so a stamp always lies inside the period it came in. A
+    // period's input comes all at once, at its start, so once it is read everything before
+    // the period's end is known: the machine may run that far without anything coming for a
+    // moment it has passed (and is held there until the next period is read).
     void read_input(JackIn& in, jack_nframes_t frames, Nanos cycleStart, Nanos cycleEnd) const {
         void* buffer = jack_.portGetBuffer(in.port, frames);
         const jack_nframes_t count = jack_.midiGetEventCount(buffer);
-        if (count == 0) return;
         for (jack_nframes_t i = 0; i < count; ++i) {
             jack_midi_event_t event;
             if (jack_.midiEventGet(&event, buffer, i) != 0) continue;
@@ -375,7 +379,8 @@ private:
                                               (cycleEnd - cycleStart) / std::max<Nanos>(frames, 1);
             in.handler->host_bytes(event.buffer, event.size, at);
         }
-        in.handler->host_flush();
+        in.handler->host_known_until(cycleEnd, cycleEnd - cycleStart);
+        if (count > 0) in.handler->host_flush();
     }
 
     const JackLibrary& jack_;

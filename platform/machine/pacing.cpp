@@ -1,0 +1,107 @@
+// Real time: how far ahead of the wall clock the program may run, how the machine waits when
+// it has run that far, and how it catches up when the host was slower than the hardware.
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+
+#include "machine/host_clock.h"
+#include "machine/machine.h"
+
+namespace vantor {
+
+Machine::Reach Machine::reach(Nanos wall) const {
+    Reach reach{wall + PACE_AHEAD, {}, false};
+    for (const InputSource* source : inputs_) {
+        if (!source->may_deliver()) continue;
+        reach.listening = true;
+        const InputSource::Horizon known = source->horizon();
+        if (known.until != InputSource::NO_HORIZON && wall <= known.until + HORIZON_STALE) {
+            if (known.until < reach.limit) {
+                reach.limit = known.until;
+                reach.horizon = known;
+            }
+        } else if (wall + PACE_AHEAD_LISTENING < reach.limit) {
+            reach.limit = wall + PACE_AHEAD_LISTENING;
+            reach.horizon = {};
+        }
+    }
+    return reach;
+}
+
+Nanos Machine::wake_for(const Reach& reach, Nanos want, Nanos wall) {
+    // The lead: until the wall clock is at `want`.
+    if (reach.horizon.until == InputSource::NO_HORIZON) return want;
+    // A horizon: a little after the hand-over that takes it past `want` should have come,
+    // which is at the start of the period `want` lies in. Not sooner: the machine that woke
+    // then has most of that period to compute it in.
+    Nanos periodStart = want;
+    if (reach.horizon.step > 0) {
+        const Nanos past = want - reach.horizon.until;
+        periodStart = reach.horizon.until + past / reach.horizon.step * reach.horizon.step;
+    }
+    return std::max(periodStart + HORIZON_WAKE, wall + HORIZON_NAP);
+}
+
+void Machine::pace() {
+    // Reading the host clock costs more than most platform calls do: look at it every
+    // PACE_CHECK of machine time, which keeps the program within that of the wall clock.
+    if (now_ < nextPaceCheck_) return;
+    Nanos wall = wall_now();
+    catch_up(wall);
+    Reach now = reach(wall);
+    // Past reach: wait until it is not. A key that ends the sleep is taken at the next sync
+    // once the wait is over (within a period, at a horizon), and a program never passes what
+    // a host source has told.
+    while (now_ > now.limit && ending_signal() == 0) {
+        sleep_until_host(wake_for(now, now_, wall));
+        wall = wall_now();
+        now = reach(wall);
+    }
+    nextPaceCheck_ = now_ + PACE_CHECK;
+    // At a horizon, look again exactly where it lies.
+    if (now.horizon.until != InputSource::NO_HORIZON)
+        nextPaceCheck_ = std::clamp(now.limit + 1, now_ + 1, nextPaceCheck_);
+}
+
+void Machine::catch_up(Nanos upTo) {
+    // The host was slower than the hardware: machine time does not lag the wall clock. But
+    // while host input may come, the jump stops at the next thing due (a byte just handed
+    // over, what a byte set off in a device) and never passes what a source has told, so that
+    // what the host sent is taken at its own time and not at the moment the machine woke.
+    const Nanos wall = wall_now();
+    Nanos to = std::min(upTo, wall);
+    if (now_ >= to) return;
+    const Reach now = reach(wall);
+    if (now.listening) {
+        // After reach(): what a horizon covers has been queued before the horizon was told.
+        for (InputSource* source : inputs_) source->drain(now_);
+        to = std::min({to, now.limit, next_event()});
+    }
+    now_ = std::max(now_, to);
+}
+
+bool Machine::wait_to_reach(Nanos want) {
+    for (;;) {
+        const Nanos wall = wall_now();
+        const Reach now = reach(wall);
+        if (want <= now.limit) return false;
+        if (sleep_until_host(wake_for(now, want, wall))) return true;
+    }
+}
+
+bool Machine::sleep_until_host(Nanos machineDeadline) {
+    pollfd fds[2] = {{wakeup_.fd(), POLLIN, 0},
+                     {frontend_ ? frontend_->input_fd() : -1, POLLIN, 0}};
+    const Nanos wait = machineDeadline - wall_now();
+    if (wait <= 0) return false;
+    flush_output(false);
+    timespec timeout{static_cast<time_t>(wait / NS_PER_S), static_cast<long>(wait % NS_PER_S)};
+    const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
+    if (ready > 0 && (fds[0].revents & POLLIN)) wakeup_.clear();
+    if (fds[1].fd >= 0 && ready >= 0)
+        frontend_->input_waited(ready > 0 && fds[1].revents != 0, wall_now());
+    return ready > 0;
+}
+
+}  // namespace vantor
