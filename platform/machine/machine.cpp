@@ -196,7 +196,7 @@ void Machine::idle_until(Nanos deadline) {
         }
         if (target > now_) now_ = target;
     } else {
-        catch_up(target);
+        catch_up();
         if (target > now_) {
             // Slept to the deadline, it may still lie past what a host source has told.
             if (!sleep_until_host(target)) wait_to_reach(target);
@@ -255,12 +255,12 @@ void Machine::rest_until(Nanos until) {
     // source's horizon) are taken at once, as a running program takes them, so a loop waiting
     // through many small device events (a card's clock) wakes the host about once per lead
     // rather than once per event. A later one is slept for. Host input ends the sleep at once.
-    catch_up(until);
+    catch_up();
     if (until > now_) {
         if (until <= reach(wall_now()).limit || !wait_to_reach(until)) {
             now_ = until;
         } else {
-            catch_up(until);
+            catch_up();
         }
     }
     sync();

@@ -235,7 +235,7 @@ private:
     // Keeps a running program within reach of the wall clock (looked at every PACE_CHECK).
     void pace();
     // A machine behind the wall clock goes to it (at most to `upTo`); see pacing.cpp.
-    void catch_up(Nanos upTo);
+    void catch_up(Nanos upTo = NEVER);
     // Sleeps until machine time may reach `want`, or host input, a key or a signal comes
     // (true).
     bool wait_to_reach(Nanos want);

@@ -48,7 +48,7 @@ void Machine::pace() {
     // PACE_CHECK of machine time, which keeps the program within that of the wall clock.
     if (now_ < nextPaceCheck_) return;
     Nanos wall = wall_now();
-    catch_up(wall);
+    catch_up();
     Reach now = reach(wall);
     // Past reach: wait until it is not. A key that ends the sleep is taken at the next sync
     // once the wait is over (within a period, at a horizon), and a program never passes what

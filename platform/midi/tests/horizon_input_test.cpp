@@ -1,0 +1,142 @@
+// Host input handed over a period at a time, as JACK does it (at each period's start, stamped
+// inside the period, with the period's end told as known): a real-time machine runs up to what
+// is known and no farther, so with no input delay at all every byte still reaches the card at
+// its own time, however the program spends its time; and a host that stops telling does not
+// stop the machine.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "api/pc.h"
+#include "machine/host_clock.h"
+#include "machine/machine.h"
+#include "midi/host_edge.h"
+
+using namespace vantor;
+
+namespace {
+
+// The card's MIDI IN: each byte's wire time, and the machine's time when it came.
+struct TimingSink final : MidiByteSink {
+    Machine* machine = nullptr;
+    std::vector<std::pair<Nanos, Nanos>> took;  // (start, machine time)
+    void midi_byte(std::uint8_t, Nanos start) override { took.emplace_back(start, machine->now()); }
+};
+
+// The feed as attach_host_midi wires it.
+struct FeedSource final : InputSource {
+    HostInputFeed* feed = nullptr;
+    void drain(Nanos now) override { feed->drain(now); }
+    [[nodiscard]] Horizon horizon() const override { return feed->horizon(); }
+};
+
+constexpr Nanos PERIOD = 1 * NS_PER_MS;
+
+// A host thread handing over `periods` periods, a byte in every third at a random place.
+// Returns how late its latest hand-over was.
+Nanos hand_over_periods(HostInputFeed& feed, int periods, std::atomic<bool>& done) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<Nanos> offset(0, PERIOD - 1);
+    Nanos start = monotonic_now();
+    Nanos latest = 0;
+    for (int k = 0; k < periods; ++k, start += PERIOD) {
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+            std::chrono::nanoseconds(std::max(start, monotonic_now()))));
+        latest = std::max(latest, monotonic_now() - start);
+        const bool withByte = k % 3 == 1;
+        if (withByte) {
+            const std::uint8_t byte = 0xF8;
+            feed.host_bytes(&byte, 1, start + offset(random));
+        }
+        feed.host_known_until(start + PERIOD, PERIOD);
+        if (withByte) feed.host_flush();
+    }
+    done = true;
+    return latest;
+}
+
+// How far behind its own time the latest of 30 bytes reached the card while the program
+// spent its time with `turn`; -1 when the host thread itself was so late (a loaded host) that
+// the machine rightly stopped waiting for it.
+Nanos latest_byte_behind(const std::function<void()>& turn) {
+    MachineConfig config;
+    Machine machine(config, ClockKind::real);
+    TimingSink card;
+    card.machine = &machine;
+    HostInputFeed feed(
+        machine.scheduler(), card,
+        [&](Nanos monotonic) { return machine.host_to_machine(monotonic); },
+        [&] { machine.wakeup().notify(); }, 0);
+    FeedSource source;
+    source.feed = &feed;
+    machine.add_input_source(&source);
+    std::atomic<bool> done{false};
+    Nanos hostLate = 0;
+    std::thread host([&] { hostLate = hand_over_periods(feed, 90, done); });
+    while (!done) turn();
+    host.join();
+    // The last period's byte may still lie ahead.
+    const Nanos end = machine.host_to_machine(monotonic_now()) + 10 * PERIOD;
+    while (card.took.size() < 30 && machine.now() < end) turn();
+    machine.remove_input_source(&source);
+    machine.shutdown();
+    if (hostLate > Machine::HORIZON_STALE - 500 * NS_PER_US) return -1;
+    EXPECT_EQ(card.took.size(), 30u);
+    Nanos latest = 0;
+    for (const auto& [start, at] : card.took) {
+        EXPECT_GE(at, start) << "a byte reached the card before its time";
+        latest = std::max(latest, at - start);
+    }
+    return latest;
+}
+
+}  // namespace
+
+TEST(HorizonInput, EveryByteReachesTheCardAtItsOwnTimeWithNoInputDelay) {
+    // The program's ways of spending time: polling the keyboard (which idles and sleeps) and
+    // reading a port (which runs, ahead of the wall clock where it may).
+    const std::pair<const char*, std::function<void()>> loops[] = {
+        {"polling the keyboard", [] { (void)bios_key_ready(); }},
+        {"reading a port", [] { (void)inp(0x61); }},
+    };
+    for (const auto& [what, turn] : loops) {
+        SCOPED_TRACE(what);
+        Nanos latest = -1;
+        for (int attempt = 0; attempt < 5 && latest < 0; ++attempt) {
+            latest = latest_byte_behind(turn);
+            if (latest < 0) std::printf("the host thread was late; taken again\n");
+        }
+        // Taken at its time, or after the one call that passed it (a port read, a key poll).
+        EXPECT_GE(latest, 0) << "the host thread was late every time";
+        EXPECT_LE(latest, 20 * NS_PER_US) << "the latest byte, behind its own time";
+    }
+}
+
+TEST(HorizonInput, AHostThatStopsTellingDoesNotStopTheMachine) {
+    MachineConfig config;
+    Machine machine(config, ClockKind::real);
+    TimingSink card;
+    card.machine = &machine;
+    HostInputFeed feed(
+        machine.scheduler(), card,
+        [&](Nanos monotonic) { return machine.host_to_machine(monotonic); },
+        [&] { machine.wakeup().notify(); }, 0);
+    FeedSource source;
+    source.feed = &feed;
+    machine.add_input_source(&source);
+    // Told once, then never again (a server that stopped): the program still gets on, at the
+    // wall clock's pace.
+    feed.host_known_until(monotonic_now() + PERIOD, PERIOD);
+    const Nanos from = machine.now();
+    const Nanos wallFrom = monotonic_now();
+    while (machine.now() < from + 30 * NS_PER_MS) (void)inp(0x61);
+    EXPECT_GE(monotonic_now() - wallFrom, 20 * NS_PER_MS) << "it kept the wall clock's pace";
+    machine.remove_input_source(&source);
+    machine.shutdown();
+}
