@@ -197,7 +197,12 @@ void Machine::idle_until(Nanos deadline) {
         if (target > now_) now_ = target;
     } else {
         catch_up();
-        if (target > now_) {
+        if (target > now_ && target <= reach(wall_now()).limit) {
+            // Within reach, as for a running program (rest_until): taken at once. A key read
+            // waiting through an echo's bytes then has it done when the input came, not one
+            // host wake-up, and its lateness, at each byte.
+            now_ = target;
+        } else if (target > now_) {
             // Slept to the deadline, it may still lie past what a host source has told.
             if (!sleep_until_host(target)) wait_to_reach(target);
             // Woken early by input: the wall clock's time; otherwise the deadline itself.

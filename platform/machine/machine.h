@@ -58,9 +58,10 @@ public:
     // up to that horizon and no farther, so nothing can come for a moment it has passed, and
     // its input enters the card at its own time. The machine waits for the next hand-over
     // HORIZON_WAKE after its period should have begun (the host's callback runs a little
-    // after), and looks again every HORIZON_NAP while it is late. A horizon HORIZON_STALE old
+    // after: 0.1-0.2 ms on a dummy driver here, rarely 0.4), and looks again every HORIZON_NAP
+    // while it is late. A horizon HORIZON_STALE old
     // (a server that stalled or stopped) no longer holds the machine: the lead above rules.
-    static constexpr Nanos HORIZON_WAKE = 150 * NS_PER_US;
+    static constexpr Nanos HORIZON_WAKE = 300 * NS_PER_US;
     static constexpr Nanos HORIZON_NAP = 100 * NS_PER_US;
     static constexpr Nanos HORIZON_STALE = 3 * NS_PER_MS;
 
@@ -98,7 +99,8 @@ public:
         spend_and_sync();
     }
     // The program has nothing to do until `deadline` (or until any input or interrupt):
-    // sleeps in real time, jumps in virtual time. Returns after at least one sync.
+    // sleeps in real time (not for what is within reach of the pacing, see pacing.cpp),
+    // jumps in virtual time. Returns after at least one sync.
     void idle_until(Nanos deadline);
     // inp_wait: reads `port` until (value & mask) == want, at most maxReads times; the reads
     // made. In virtual time, reads that fall in the quiet time of a port whose reads change

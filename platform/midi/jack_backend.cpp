@@ -326,7 +326,13 @@ private:
             out->connected.store(jack_.portConnected(out->port) > 0, std::memory_order_relaxed);
             write_output(*out, frames, cycleStart, cycleEnd);
         }
-        for (auto& in : ins_) read_input(in, frames, cycleStart, cycleEnd);
+        for (auto& in : ins_) {
+            // Here as well as in the connection callback: that one may run before the graph
+            // it reads has the new connection, and would leave the machine running ahead of
+            // input that already flows.
+            in.handler->host_listening(jack_.portConnected(in.port) > 0);
+            read_input(in, frames, cycleStart, cycleEnd);
+        }
         if (renderer_) {
             auto* left = static_cast<float*>(jack_.portGetBuffer(audio_[0], frames));
             auto* right = static_cast<float*>(jack_.portGetBuffer(audio_[1], frames));

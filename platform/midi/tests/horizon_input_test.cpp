@@ -140,3 +140,29 @@ TEST(HorizonInput, AHostThatStopsTellingDoesNotStopTheMachine) {
     machine.remove_input_source(&source);
     machine.shutdown();
 }
+
+TEST(HorizonInput, AWaitThatEndsWithinTheHorizonIsTakenAtOnce) {
+    // What a key read waiting through an echo's bytes does: each byte's moment is known to be
+    // free of input, so the machine goes there without sleeping to it on the wall clock (a
+    // host wake-up at every byte would make the echo late by the wake-ups' lateness).
+    MachineConfig config;
+    Machine machine(config, ClockKind::real);
+    TimingSink card;
+    card.machine = &machine;
+    HostInputFeed feed(
+        machine.scheduler(), card,
+        [&](Nanos monotonic) { return machine.host_to_machine(monotonic); },
+        [&] { machine.wakeup().notify(); }, 0);
+    FeedSource source;
+    source.feed = &feed;
+    machine.add_input_source(&source);
+    feed.host_known_until(monotonic_now() + 100 * NS_PER_MS, PERIOD);
+    machine.idle_until(machine.now());
+    const Nanos wallFrom = monotonic_now();
+    const Nanos from = machine.now();
+    machine.idle_until(from + 10 * NS_PER_MS);
+    EXPECT_GE(machine.now(), from + 10 * NS_PER_MS);
+    EXPECT_LT(monotonic_now() - wallFrom, 5 * NS_PER_MS) << "it slept to the wall clock";
+    machine.remove_input_source(&source);
+    machine.shutdown();
+}
