@@ -25,6 +25,9 @@ public:
         Nanos step = 0;
     };
     [[nodiscard]] virtual Horizon horizon() const { return {}; }
+    // The machine waits at the horizon: wake it (Wakeup) when the next hand-over has moved it,
+    // once. Look at horizon() again after asking, as a hand-over may have come in between.
+    virtual void wake_at_next_hand_over() {}
 };
 
 }  // namespace vantor

@@ -56,14 +56,10 @@ public:
     // A source that tells how far its input is known (JACK hands over a period's input at
     // once, at the period's start, stamped inside the period) needs neither: the machine runs
     // up to that horizon and no farther, so nothing can come for a moment it has passed, and
-    // its input enters the card at its own time. The machine waits for the next hand-over
-    // HORIZON_WAKE after its period should have begun (the host's callback runs a little
-    // after: 0.1-0.2 ms on a dummy driver here, rarely 0.4), and looks again every HORIZON_NAP
-    // while it is late. A horizon HORIZON_STALE old
-    // (a server that stalled or stopped) no longer holds the machine: the lead above rules.
-    static constexpr Nanos HORIZON_WAKE = 300 * NS_PER_US;
-    static constexpr Nanos HORIZON_NAP = 100 * NS_PER_US;
-    static constexpr Nanos HORIZON_STALE = 3 * NS_PER_MS;
+    // its input enters the card at its own time. The next hand-over wakes the machine that
+    // waits for it. A horizon HORIZON_STALE old (a server that stalled or stopped) no longer
+    // holds the machine: the lead above rules.
+    static constexpr Nanos HORIZON_STALE = 10 * NS_PER_MS;
 
     Machine(const MachineConfig& config, ClockKind clock);
     ~Machine();
@@ -232,8 +228,9 @@ private:
         bool listening = false;        // some source's input may come
     };
     [[nodiscard]] Reach reach(Nanos wall) const;
-    // When to look again for a `want` beyond reach.limit.
-    [[nodiscard]] static Nanos wake_for(const Reach& reach, Nanos want, Nanos wall);
+    // One sleep toward a `want` beyond reach.limit; true when the host ended it (input, a
+    // key, a signal, the hand-over that moved a horizon).
+    bool sleep_toward(const Reach& reach, Nanos want);
     // Keeps a running program within reach of the wall clock (looked at every PACE_CHECK).
     void pace();
     // A machine behind the wall clock goes to it (at most to `upTo`); see pacing.cpp.

@@ -29,18 +29,20 @@ Machine::Reach Machine::reach(Nanos wall) const {
     return reach;
 }
 
-Nanos Machine::wake_for(const Reach& reach, Nanos want, Nanos wall) {
+bool Machine::sleep_toward(const Reach& reach, Nanos want) {
     // The lead: until the wall clock is at `want`.
-    if (reach.horizon.until == InputSource::NO_HORIZON) return want;
-    // A horizon: a little after the hand-over that takes it past `want` should have come,
-    // which is at the start of the period `want` lies in. Not sooner: the machine that woke
-    // then has most of that period to compute it in.
-    Nanos periodStart = want;
-    if (reach.horizon.step > 0) {
-        const Nanos past = want - reach.horizon.until;
-        periodStart = reach.horizon.until + past / reach.horizon.step * reach.horizon.step;
-    }
-    return std::max(periodStart + HORIZON_WAKE, wall + HORIZON_NAP);
+    if (reach.horizon.until == InputSource::NO_HORIZON) return sleep_until_host(want);
+    // A horizon: the hand-over that moves it past `want` comes at the start of the period
+    // `want` lies in. A later period's is slept for on a timer; the next one wakes the machine
+    // itself, as a timer could only guess when it comes and would wake late (or early, and
+    // again), and is waited for until the horizon is stale.
+    const InputSource::Horizon& known = reach.horizon;
+    if (known.step > 0 && want - known.until >= known.step)
+        return sleep_until_host(known.until + (want - known.until) / known.step * known.step);
+    for (InputSource* source : inputs_)
+        if (source->may_deliver()) source->wake_at_next_hand_over();
+    if (want <= this->reach(wall_now()).limit) return false;  // it came as we asked
+    return sleep_until_host(known.until + HORIZON_STALE + 1);
 }
 
 void Machine::pace() {
@@ -53,8 +55,15 @@ void Machine::pace() {
     // Past reach: wait until it is not. A key that ends the sleep is taken at the next sync
     // once the wait is over (within a period, at a horizon), and a program never passes what
     // a host source has told.
+    // A call that took the clock past reach in one step (a long one, or several without a
+    // sync) left what fell due up to it unrun: run that first, as its time is safe to take,
+    // so that what it sends (the last byte of an echo, say) is not held up by the wait.
+    if (now_ > now.limit && !syncing_ && scheduler_.now() < now.limit) {
+        scheduler_.set_now(now.limit);
+        scheduler_.run_due(now.limit);
+    }
     while (now_ > now.limit && ending_signal() == 0) {
-        sleep_until_host(wake_for(now, now_, wall));
+        sleep_toward(now, now_);
         wall = wall_now();
         now = reach(wall);
     }
@@ -86,7 +95,7 @@ bool Machine::wait_to_reach(Nanos want) {
         const Nanos wall = wall_now();
         const Reach now = reach(wall);
         if (want <= now.limit) return false;
-        if (sleep_until_host(wake_for(now, want, wall))) return true;
+        if (sleep_toward(now, want)) return true;
     }
 }
 

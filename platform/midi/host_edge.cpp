@@ -116,12 +116,16 @@ void HostInputFeed::host_flush() { wake_(); }
 void HostInputFeed::host_known_until(Nanos untilMonotonic, Nanos step) {
     knownStep_.store(step, std::memory_order_relaxed);
     // Released after the bytes it covers were queued: whoever sees it finds them.
-    knownUntil_.store(std::max(untilMonotonic, knownUntil_.load(std::memory_order_relaxed)),
-                      std::memory_order_release);
+    knownUntil_.store(std::max(untilMonotonic, knownUntil_.load(std::memory_order_relaxed)));
+    // The machine that waits here is woken by this hand-over rather than by a timer's guess
+    // of when it comes: one eventfd write, in the periods the machine waits for.
+    // (Both sides in one total order, so that a wish made as this hand-over came is either
+    // seen here or sees its horizon.)
+    if (wakeAtHandOver_.exchange(false)) wake_();
 }
 
 InputSource::Horizon HostInputFeed::horizon() const {
-    const Nanos until = knownUntil_.load(std::memory_order_acquire);
+    const Nanos until = knownUntil_.load();
     if (until == InputSource::NO_HORIZON) return {};
     return {hostToMachine_(until) + inputDelay_, knownStep_.load(std::memory_order_relaxed)};
 }

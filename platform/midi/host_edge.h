@@ -122,6 +122,8 @@ public:
     // Machine thread: how far the input is known, in machine time, when the back end tells
     // (after this, drain() finds everything that came before it).
     [[nodiscard]] InputSource::Horizon horizon() const;
+    // Machine thread: `wake` is called once after the next host_known_until.
+    void wake_at_next_hand_over() { wakeAtHandOver_.store(true); }
 
     [[nodiscard]] std::size_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
@@ -139,6 +141,7 @@ private:
     std::atomic<bool> listening_{true};
     std::atomic<Nanos> knownUntil_{InputSource::NO_HORIZON};  // CLOCK_MONOTONIC
     std::atomic<Nanos> knownStep_{0};
+    std::atomic<bool> wakeAtHandOver_{false};
     std::deque<std::pair<std::uint8_t, Nanos>> onWire_;  // machine thread: bytes with wire times
     Nanos lastStart_ = -MIDI_BYTE_TIME;
     Timer nextByte_;

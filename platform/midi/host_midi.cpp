@@ -37,6 +37,9 @@ public:
     }
     [[nodiscard]] bool may_deliver() const override { return feed && feed->listening(); }
     [[nodiscard]] Horizon horizon() const override { return feed ? feed->horizon() : Horizon{}; }
+    void wake_at_next_hand_over() override {
+        if (feed) feed->wake_at_next_hand_over();
+    }
     // From the start on, the link looks at the host side now and then, even while the
     // program sleeps waiting for a key.
     void start_looking() { lookTimer_.arm(machine_.now() + LOOK_INTERVAL); }

@@ -34,6 +34,7 @@ struct FeedSource final : InputSource {
     HostInputFeed* feed = nullptr;
     void drain(Nanos now) override { feed->drain(now); }
     [[nodiscard]] Horizon horizon() const override { return feed->horizon(); }
+    void wake_at_next_hand_over() override { feed->wake_at_next_hand_over(); }
 };
 
 constexpr Nanos PERIOD = 1 * NS_PER_MS;
@@ -163,6 +164,46 @@ TEST(HorizonInput, AWaitThatEndsWithinTheHorizonIsTakenAtOnce) {
     machine.idle_until(from + 10 * NS_PER_MS);
     EXPECT_GE(machine.now(), from + 10 * NS_PER_MS);
     EXPECT_LT(monotonic_now() - wallFrom, 5 * NS_PER_MS) << "it slept to the wall clock";
+    machine.remove_input_source(&source);
+    machine.shutdown();
+}
+
+TEST(HorizonInput, WhatFellDueBeforeTheHorizonRunsAndTheNextHandOverEndsTheWait) {
+    // One call that takes the clock past the horizon (the machine's slowest calls cost a few
+    // hundred microseconds) leaves a device event behind it unrun; it is safe to run, and
+    // what it sends (an echo's last byte) must not wait for the next hand-over.
+    MachineConfig config;
+    Machine machine(config, ClockKind::real);
+    TimingSink card;
+    card.machine = &machine;
+    HostInputFeed feed(
+        machine.scheduler(), card,
+        [&](Nanos monotonic) { return machine.host_to_machine(monotonic); },
+        [&] { machine.wakeup().notify(); }, 0);
+    FeedSource source;
+    source.feed = &feed;
+    machine.add_input_source(&source);
+    machine.idle_until(machine.now());
+    const Nanos toldAt = monotonic_now();
+    feed.host_known_until(toldAt + PERIOD, PERIOD);
+    std::atomic<Nanos> ranAt{0};
+    Timer device(machine.scheduler(), [&](Nanos) { ranAt = monotonic_now(); });
+    device.arm(machine.now() + PERIOD / 2);
+    // The next hand-over comes late (but before the horizon would count as stale).
+    std::atomic<Nanos> nextHandOver{0};
+    std::thread host([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        nextHandOver = monotonic_now();
+        feed.host_known_until(monotonic_now() + PERIOD, PERIOD);
+    });
+    machine.spend(2 * PERIOD);
+    const Nanos resumed = monotonic_now();
+    host.join();
+    ASSERT_NE(ranAt.load(), 0);
+    EXPECT_LT(ranAt.load(), nextHandOver.load()) << "the event waited for the hand-over";
+    // And the hand-over itself woke the machine that waited for it (it would otherwise have
+    // waited until the horizon went stale, 6 ms later).
+    EXPECT_LT(resumed - nextHandOver.load(), 3 * NS_PER_MS) << "the hand-over did not wake it";
     machine.remove_input_source(&source);
     machine.shutdown();
 }
