@@ -201,7 +201,7 @@ void Machine::idle_until(Nanos deadline) {
             // Within reach, as for a running program (rest_until): taken at once. A key read
             // waiting through an echo's bytes then has it done when the input came, not one
             // host wake-up, and its lateness, at each byte.
-            now_ = target;
+            now_ = std::max(now_, before_host_input(target));
         } else if (target > now_) {
             // Slept to the deadline, it may still lie past what a host source has told.
             if (!sleep_until_host(target)) wait_to_reach(target);
@@ -263,7 +263,7 @@ void Machine::rest_until(Nanos until) {
     catch_up();
     if (until > now_) {
         if (until <= reach(wall_now()).limit || !wait_to_reach(until)) {
-            now_ = until;
+            now_ = std::max(now_, before_host_input(until));
         } else {
             catch_up();
         }

@@ -233,6 +233,9 @@ private:
     bool sleep_toward(const Reach& reach, Nanos want);
     // Keeps a running program within reach of the wall clock (looked at every PACE_CHECK).
     void pace();
+    // A move to `until`, found before host input was last looked at, stops at what that input
+    // brings due sooner (a byte handed over with the horizon that let the machine go on).
+    [[nodiscard]] Nanos before_host_input(Nanos until);
     // A machine behind the wall clock goes to it (at most to `upTo`); see pacing.cpp.
     void catch_up(Nanos upTo = NEVER);
     // Sleeps until machine time may reach `want`, or host input, a key or a signal comes

@@ -90,6 +90,18 @@ void Machine::catch_up(Nanos upTo) {
     now_ = std::max(now_, to);
 }
 
+Nanos Machine::before_host_input(Nanos until) {
+    // `until` was found before the horizon just read moved: what came with it is taken now
+    // and may be due sooner.
+    bool listening = false;
+    for (InputSource* source : inputs_) {
+        if (!source->may_deliver()) continue;
+        listening = true;
+        source->drain(now_);
+    }
+    return listening ? std::min(until, next_event()) : until;
+}
+
 bool Machine::wait_to_reach(Nanos want) {
     for (;;) {
         const Nanos wall = wall_now();

@@ -17,6 +17,7 @@
 #include "machine/host_clock.h"
 #include "machine/machine.h"
 #include "midi/host_edge.h"
+#include "pc/time.h"
 
 using namespace vantor;
 
@@ -113,9 +114,12 @@ TEST(HorizonInput, EveryByteReachesTheCardAtItsOwnTimeWithNoInputDelay) {
             latest = latest_byte_behind(turn);
             if (latest < 0) std::printf("the host thread was late; taken again\n");
         }
-        // Taken at its time, or after the one call that passed it (a port read, a key poll).
+        // Taken at its time, or within the call that passed the horizon and the next (the
+        // machine looks at the horizon between calls, so it may go one call past it; a key
+        // poll is the costlier of the two calls here). Without the horizon bytes came 50 to
+        // 300 us late.
         EXPECT_GE(latest, 0) << "the host thread was late every time";
-        EXPECT_LE(latest, 20 * NS_PER_US) << "the latest byte, behind its own time";
+        EXPECT_LE(latest, 2 * BIOS_CALL_COST) << "the latest byte, behind its own time";
     }
 }
 
