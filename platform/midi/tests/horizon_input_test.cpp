@@ -40,6 +40,29 @@ struct FeedSource final : InputSource {
 
 constexpr Nanos PERIOD = 1 * NS_PER_MS;
 
+// A real-time machine with a feed that tells its horizon and no input delay, wired as
+// attach_host_midi wires it.
+struct HorizonRig {
+    MachineConfig config;
+    Machine machine{config, ClockKind::real};
+    TimingSink card;
+    HostInputFeed feed{machine.scheduler(), card,
+                       [this](Nanos monotonic) { return machine.host_to_machine(monotonic); },
+                       [this] { machine.wakeup().notify(); }, 0};
+    FeedSource source;
+    HorizonRig() {
+        card.machine = &machine;
+        source.feed = &feed;
+        machine.add_input_source(&source);
+    }
+    ~HorizonRig() {
+        machine.remove_input_source(&source);
+        machine.shutdown();
+    }
+    HorizonRig(const HorizonRig&) = delete;
+    HorizonRig& operator=(const HorizonRig&) = delete;
+};
+
 // A host thread handing over `periods` periods, a byte in every third at a random place.
 // Returns how late its latest hand-over was.
 Nanos hand_over_periods(HostInputFeed& feed, int periods, std::atomic<bool>& done) {
@@ -67,17 +90,10 @@ Nanos hand_over_periods(HostInputFeed& feed, int periods, std::atomic<bool>& don
 // spent its time with `turn`; -1 when the host thread itself was so late (a loaded host) that
 // the machine rightly stopped waiting for it.
 Nanos latest_byte_behind(const std::function<void()>& turn) {
-    MachineConfig config;
-    Machine machine(config, ClockKind::real);
-    TimingSink card;
-    card.machine = &machine;
-    HostInputFeed feed(
-        machine.scheduler(), card,
-        [&](Nanos monotonic) { return machine.host_to_machine(monotonic); },
-        [&] { machine.wakeup().notify(); }, 0);
-    FeedSource source;
-    source.feed = &feed;
-    machine.add_input_source(&source);
+    HorizonRig rig;
+    Machine& machine = rig.machine;
+    TimingSink& card = rig.card;
+    HostInputFeed& feed = rig.feed;
     std::atomic<bool> done{false};
     Nanos hostLate = 0;
     std::thread host([&] { hostLate = hand_over_periods(feed, 90, done); });
@@ -86,8 +102,6 @@ Nanos latest_byte_behind(const std::function<void()>& turn) {
     // The last period's byte may still lie ahead.
     const Nanos end = machine.host_to_machine(monotonic_now()) + 10 * PERIOD;
     while (card.took.size() < 30 && machine.now() < end) turn();
-    machine.remove_input_source(&source);
-    machine.shutdown();
     if (hostLate > Machine::HORIZON_STALE - 500 * NS_PER_US) return -1;
     EXPECT_EQ(card.took.size(), 30u);
     Nanos latest = 0;
@@ -124,17 +138,9 @@ TEST(HorizonInput, EveryByteReachesTheCardAtItsOwnTimeWithNoInputDelay) {
 }
 
 TEST(HorizonInput, AHostThatStopsTellingDoesNotStopTheMachine) {
-    MachineConfig config;
-    Machine machine(config, ClockKind::real);
-    TimingSink card;
-    card.machine = &machine;
-    HostInputFeed feed(
-        machine.scheduler(), card,
-        [&](Nanos monotonic) { return machine.host_to_machine(monotonic); },
-        [&] { machine.wakeup().notify(); }, 0);
-    FeedSource source;
-    source.feed = &feed;
-    machine.add_input_source(&source);
+    HorizonRig rig;
+    Machine& machine = rig.machine;
+    HostInputFeed& feed = rig.feed;
     // Told once, then never again (a server that stopped): the program still gets on, at the
     // wall clock's pace.
     feed.host_known_until(monotonic_now() + PERIOD, PERIOD);
@@ -142,25 +148,15 @@ TEST(HorizonInput, AHostThatStopsTellingDoesNotStopTheMachine) {
     const Nanos wallFrom = monotonic_now();
     while (machine.now() < from + 30 * NS_PER_MS) (void)inp(0x61);
     EXPECT_GE(monotonic_now() - wallFrom, 20 * NS_PER_MS) << "it kept the wall clock's pace";
-    machine.remove_input_source(&source);
-    machine.shutdown();
 }
 
 TEST(HorizonInput, AWaitThatEndsWithinTheHorizonIsTakenAtOnce) {
     // What a key read waiting through an echo's bytes does: each byte's moment is known to be
     // free of input, so the machine goes there without sleeping to it on the wall clock (a
     // host wake-up at every byte would make the echo late by the wake-ups' lateness).
-    MachineConfig config;
-    Machine machine(config, ClockKind::real);
-    TimingSink card;
-    card.machine = &machine;
-    HostInputFeed feed(
-        machine.scheduler(), card,
-        [&](Nanos monotonic) { return machine.host_to_machine(monotonic); },
-        [&] { machine.wakeup().notify(); }, 0);
-    FeedSource source;
-    source.feed = &feed;
-    machine.add_input_source(&source);
+    HorizonRig rig;
+    Machine& machine = rig.machine;
+    HostInputFeed& feed = rig.feed;
     feed.host_known_until(monotonic_now() + 100 * NS_PER_MS, PERIOD);
     machine.idle_until(machine.now());
     const Nanos wallFrom = monotonic_now();
@@ -168,25 +164,15 @@ TEST(HorizonInput, AWaitThatEndsWithinTheHorizonIsTakenAtOnce) {
     machine.idle_until(from + 10 * NS_PER_MS);
     EXPECT_GE(machine.now(), from + 10 * NS_PER_MS);
     EXPECT_LT(monotonic_now() - wallFrom, 5 * NS_PER_MS) << "it slept to the wall clock";
-    machine.remove_input_source(&source);
-    machine.shutdown();
 }
 
 TEST(HorizonInput, WhatFellDueBeforeTheHorizonRunsAndTheNextHandOverEndsTheWait) {
     // One call that takes the clock past the horizon (the machine's slowest calls cost a few
     // hundred microseconds) leaves a device event behind it unrun; it is safe to run, and
     // what it sends (an echo's last byte) must not wait for the next hand-over.
-    MachineConfig config;
-    Machine machine(config, ClockKind::real);
-    TimingSink card;
-    card.machine = &machine;
-    HostInputFeed feed(
-        machine.scheduler(), card,
-        [&](Nanos monotonic) { return machine.host_to_machine(monotonic); },
-        [&] { machine.wakeup().notify(); }, 0);
-    FeedSource source;
-    source.feed = &feed;
-    machine.add_input_source(&source);
+    HorizonRig rig;
+    Machine& machine = rig.machine;
+    HostInputFeed& feed = rig.feed;
     machine.idle_until(machine.now());
     const Nanos toldAt = monotonic_now();
     feed.host_known_until(toldAt + PERIOD, PERIOD);
@@ -208,6 +194,4 @@ TEST(HorizonInput, WhatFellDueBeforeTheHorizonRunsAndTheNextHandOverEndsTheWait)
     // And the hand-over itself woke the machine that waited for it (it would otherwise have
     // waited until the horizon went stale, 6 ms later).
     EXPECT_LT(resumed - nextHandOver.load(), 3 * NS_PER_MS) << "the hand-over did not wake it";
-    machine.remove_input_source(&source);
-    machine.shutdown();
 }
