@@ -190,26 +190,12 @@ void Machine::deliver_interrupts() {
 void Machine::idle_until(Nanos deadline) {
     sync();
     const Nanos target = std::min(deadline, next_event());
-    if (clockKind_ == ClockKind::virtual_) {
-        if (target == NEVER) {
-            power_off("nothing is left to happen: the script has ended and no device is busy");
-        }
-        if (target > now_) now_ = target;
-    } else {
-        catch_up();
-        if (target > now_ && target <= reach(wall_now()).limit) {
-            // Within reach, as for a running program (rest_until): taken at once. A key read
-            // waiting through an echo's bytes then has it done when the input came, not one
-            // host wake-up, and its lateness, at each byte.
-            now_ = std::max(now_, before_host_input(target));
-        } else if (target > now_) {
-            // Slept to the deadline, it may still lie past what a host source has told.
-            if (!sleep_until_host(target)) wait_to_reach(target);
-            // Woken early by input: the wall clock's time; otherwise the deadline itself.
-            catch_up(target);
-        }
-    }
-    sync();
+    if (clockKind_ == ClockKind::virtual_ && target == NEVER)
+        power_off("nothing is left to happen: the script has ended and no device is busy");
+    // Nothing is due before the target: the move a polling loop's idle jump makes. In real
+    // time a target within reach is taken at once, so a key read waiting through an echo's
+    // bytes has it done when the input came, not one host wake-up, and its lateness, at each.
+    rest_until(target);
 }
 
 void Machine::wait_for_key() {
@@ -265,7 +251,7 @@ void Machine::rest_until(Nanos until) {
         if (until <= reach(wall_now()).limit || !wait_to_reach(until)) {
             now_ = std::max(now_, before_host_input(until));
         } else {
-            catch_up();
+            catch_up(until);  // woken early by the host: the wall clock's time
         }
     }
     sync();

@@ -196,8 +196,8 @@ private:
     void spend_and_sync();
     void idle_for_turns(Nanos turn);
     // Moves the clock to `until` (nothing is due before it) the way an idle program's would:
-    // a jump in virtual time; in real time a sleep, or none when `until` is within the pacing
-    // lead. Then syncs.
+    // a jump in virtual time; in real time a sleep, or none when `until` is within reach (the
+    // pacing lead, a host source's horizon). Then syncs.
     void rest_until(Nanos until);
     // A scripted run whose script is over ends when the program keeps polling an empty keyboard
     // and no device has done anything for this long.
@@ -230,7 +230,7 @@ private:
     [[nodiscard]] Reach reach(Nanos wall) const;
     // One sleep toward a `want` beyond reach.limit; true when the host ended it (input, a
     // key, a signal, the hand-over that moved a horizon).
-    bool sleep_toward(const Reach& reach, Nanos want);
+    bool sleep_toward(const Reach& reached, Nanos want);
     // Keeps a running program within reach of the wall clock (looked at every PACE_CHECK).
     void pace();
     // A move to `until`, found before host input was last looked at, stops at what that input

@@ -29,19 +29,19 @@ Machine::Reach Machine::reach(Nanos wall) const {
     return reach;
 }
 
-bool Machine::sleep_toward(const Reach& reach, Nanos want) {
+bool Machine::sleep_toward(const Reach& reached, Nanos want) {
     // The lead: until the wall clock is at `want`.
-    if (reach.horizon.until == InputSource::NO_HORIZON) return sleep_until_host(want);
+    if (reached.horizon.until == InputSource::NO_HORIZON) return sleep_until_host(want);
     // A horizon: the hand-over that moves it past `want` comes at the start of the period
     // `want` lies in. A later period's is slept for on a timer; the next one wakes the machine
     // itself, as a timer could only guess when it comes and would wake late (or early, and
     // again), and is waited for until the horizon is stale.
-    const InputSource::Horizon& known = reach.horizon;
+    const InputSource::Horizon& known = reached.horizon;
     if (known.step > 0 && want - known.until >= known.step)
         return sleep_until_host(known.until + (want - known.until) / known.step * known.step);
     for (InputSource* source : inputs_)
         if (source->may_deliver()) source->wake_at_next_hand_over();
-    if (want <= this->reach(wall_now()).limit) return false;  // it came as we asked
+    if (want <= reach(wall_now()).limit) return false;  // it came as we asked
     return sleep_until_host(known.until + HORIZON_STALE + 1);
 }
 
@@ -52,9 +52,6 @@ void Machine::pace() {
     Nanos wall = wall_now();
     catch_up();
     Reach now = reach(wall);
-    // Past reach: wait until it is not. A key that ends the sleep is taken at the next sync
-    // once the wait is over (within a period, at a horizon), and a program never passes what
-    // a host source has told.
     // A call that took the clock past reach in one step (a long one, or several without a
     // sync) left what fell due up to it unrun: run that first, as its time is safe to take,
     // so that what it sends (the last byte of an echo, say) is not held up by the wait.
@@ -62,6 +59,9 @@ void Machine::pace() {
         scheduler_.set_now(now.limit);
         scheduler_.run_due(now.limit);
     }
+    // Past reach: wait until it is not. A key that ends the sleep is taken at the next sync
+    // once the wait is over (within a period, at a horizon), and a program never passes what
+    // a host source has told.
     while (now_ > now.limit && ending_signal() == 0) {
         sleep_toward(now, now_);
         wall = wall_now();
@@ -82,11 +82,8 @@ void Machine::catch_up(Nanos upTo) {
     Nanos to = std::min(upTo, wall);
     if (now_ >= to) return;
     const Reach now = reach(wall);
-    if (now.listening) {
-        // After reach(): what a horizon covers has been queued before the horizon was told.
-        for (InputSource* source : inputs_) source->drain(now_);
-        to = std::min({to, now.limit, next_event()});
-    }
+    // After reach(): what a horizon covers has been queued before the horizon was told.
+    to = std::min(before_host_input(to), now.limit);
     now_ = std::max(now_, to);
 }
 

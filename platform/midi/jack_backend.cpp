@@ -87,7 +87,6 @@ class JackBackend final : public HostMidiBackend {
 public:
     JackBackend(const JackLibrary& jack, jack_client_t* client) : jack_(jack), client_(client) {
         jack_.setProcessCallback(client_, &JackBackend::process_entry, this);
-        jack_.setPortConnectCallback(client_, &JackBackend::connect_entry, this);
         jack_.onShutdown(client_, &JackBackend::shutdown_entry, this);
         measure_clock_offset();
     }
@@ -191,7 +190,6 @@ public:
             }
         }
         if (renderer_) connect_to_playback();
-        tell_listening();
         return true;
     }
 
@@ -300,15 +298,6 @@ private:
         return 0;
     }
     static void shutdown_entry(void* self) { static_cast<JackBackend*>(self)->serverGone_ = true; }
-    // JACK's notification thread (not the process thread), after any connection changed.
-    static void connect_entry(jack_port_id_t, jack_port_id_t, int, void* self) {
-        static_cast<JackBackend*>(self)->tell_listening();
-    }
-    // Tells each input whether anything is connected to it, so that the machine knows when
-    // input may come.
-    void tell_listening() {
-        for (const auto& in : ins_) in.handler->host_listening(jack_.portConnected(in.port) > 0);
-    }
 
     void process(jack_nframes_t frames) {
         jack_nframes_t cycleFrame = 0;
@@ -327,9 +316,9 @@ private:
             write_output(*out, frames, cycleStart, cycleEnd);
         }
         for (auto& in : ins_) {
-            // Here as well as in the connection callback: that one may run before the graph
-            // it reads has the new connection, and would leave the machine running ahead of
-            // input that already flows.
+            // Whether anything is connected, so that the machine knows when input may come:
+            // looked at here, every period, rather than in JACK's connection callback, which
+            // may run before the graph it reads has the new connection.
             in.handler->host_listening(jack_.portConnected(in.port) > 0);
             read_input(in, frames, cycleStart, cycleEnd);
         }

@@ -19,7 +19,6 @@ std::unique_ptr<JackLibrary> load(std::string& why) {
         file.find("jack_client_close", f.clientClose, why) &&
         file.find("jack_get_client_name", f.getClientName, why) &&
         file.find("jack_set_process_callback", f.setProcessCallback, why) &&
-        file.find("jack_set_port_connect_callback", f.setPortConnectCallback, why) &&
         file.find("jack_on_shutdown", f.onShutdown, why) &&
         file.find("jack_activate", f.activate, why) &&
         file.find("jack_deactivate", f.deactivate, why) &&

@@ -16,7 +16,6 @@ struct JackLibrary {
     decltype(&::jack_client_close) clientClose = nullptr;
     decltype(&::jack_get_client_name) getClientName = nullptr;
     decltype(&::jack_set_process_callback) setProcessCallback = nullptr;
-    decltype(&::jack_set_port_connect_callback) setPortConnectCallback = nullptr;
     decltype(&::jack_on_shutdown) onShutdown = nullptr;
     decltype(&::jack_activate) activate = nullptr;
     decltype(&::jack_deactivate) deactivate = nullptr;
