@@ -60,6 +60,15 @@ public:
     // waits for it. A horizon HORIZON_STALE old (a server that stalled or stopped) no longer
     // holds the machine: the lead above rules.
     static constexpr Nanos HORIZON_STALE = 10 * NS_PER_MS;
+    // A running program that the host left behind the wall clock (a machine thread woken
+    // late, a slow host) is let run behind it by up to this much rather than moved to it: a
+    // move would shift whatever the program is in the middle of (the handler echoing the byte
+    // it was woken for) to the moment it woke, and what it sends would come that much late.
+    // Behind, every time it takes stays its own; what it sends is still stamped with it, and
+    // the output's margin absorbs the lateness of its hand-over. It makes up the lag at its
+    // next wait (a move to the next thing due, as waiting is) or by running faster than the
+    // hardware, which it does whenever the host is not slower still.
+    static constexpr Nanos BUSY_LAG = 2 * NS_PER_MS;
 
     Machine(const MachineConfig& config, ClockKind clock);
     ~Machine();

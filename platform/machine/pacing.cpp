@@ -50,7 +50,7 @@ void Machine::pace() {
     // PACE_CHECK of machine time, which keeps the program within that of the wall clock.
     if (now_ < nextPaceCheck_) return;
     Nanos wall = wall_now();
-    catch_up();
+    catch_up(wall - BUSY_LAG);
     Reach now = reach(wall);
     // A call that took the clock past reach in one step (a long one, or several without a
     // sync) left what fell due up to it unrun: run that first, as its time is safe to take,
@@ -74,8 +74,9 @@ void Machine::pace() {
 }
 
 void Machine::catch_up(Nanos upTo) {
-    // The host was slower than the hardware: machine time does not lag the wall clock. But
-    // while host input may come, the jump stops at the next thing due (a byte just handed
+    // The host was slower than the hardware: machine time does not lag the wall clock (a
+    // waiting program, in rest_until) or not by more than BUSY_LAG (a running one, in pace).
+    // But while host input may come, the jump stops at the next thing due (a byte just handed
     // over, what a byte set off in a device) and never passes what a source has told, so that
     // what the host sent is taken at its own time and not at the moment the machine woke.
     const Nanos wall = wall_now();

@@ -195,3 +195,53 @@ TEST(HorizonInput, WhatFellDueBeforeTheHorizonRunsAndTheNextHandOverEndsTheWait)
     // waited until the horizon went stale, 6 ms later).
     EXPECT_LT(resumed - nextHandOver.load(), 3 * NS_PER_MS) << "the hand-over did not wake it";
 }
+
+namespace {
+
+// One byte's completion just past the horizon, with the hand-over that lets the machine go
+// there `late` after the horizon: how long after the event the program's answer to it came;
+// -1 when the host thread was another millisecond later than asked (a loaded host).
+Nanos answer_behind_event(Nanos late) {
+    HorizonRig rig;
+    Machine& machine = rig.machine;
+    HostInputFeed& feed = rig.feed;
+    machine.idle_until(machine.now());
+    const Nanos toldAt = monotonic_now();
+    feed.host_known_until(toldAt + PERIOD, PERIOD);
+    const Nanos due = machine.host_to_machine(toldAt + PERIOD) + 100 * NS_PER_US;
+    std::atomic<bool> ran{false};
+    Timer device(machine.scheduler(), [&](Nanos) { ran = true; });
+    device.arm(due);
+    Nanos handedOver = 0;
+    std::thread host([&] {
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+            std::chrono::nanoseconds(toldAt + PERIOD + late)));
+        handedOver = monotonic_now();
+        feed.host_known_until(handedOver + PERIOD, PERIOD);
+    });
+    while (!ran) machine.idle_until(NEVER);
+    // The answer: a status read and a data write, as an echo makes them.
+    (void)inp(0x61);
+    outp(0x61, 0);
+    const Nanos answered = machine.now();
+    host.join();
+    if (handedOver - (toldAt + PERIOD + late) > NS_PER_MS) return -1;
+    return answered - due;
+}
+
+}  // namespace
+
+TEST(HorizonInput, AnAnswerToWhatCameDueKeepsItsTimeWhenTheMachineWokeLate) {
+    // The hand-over comes late (a host thread woken late, a cold processor after a long
+    // sleep): the event runs at its time when the machine wakes, and what the program does
+    // about it (the interrupt handler that echoes the byte) must follow at that time too, not
+    // at the moment the machine woke. An echo moved there comes that much late.
+    for (const Nanos late : {300 * NS_PER_US, 900 * NS_PER_US}) {
+        SCOPED_TRACE(late);
+        Nanos behind = -1;
+        for (int attempt = 0; attempt < 5 && behind < 0; ++attempt)
+            behind = answer_behind_event(late);
+        EXPECT_GE(behind, 0) << "the host thread was late every time";
+        EXPECT_LE(behind, 10 * PORT_ACCESS_COST) << "the answer was moved to the wake-up";
+    }
+}
