@@ -61,6 +61,14 @@ struct HorizonRig {
     }
     HorizonRig(const HorizonRig&) = delete;
     HorizonRig& operator=(const HorizonRig&) = delete;
+    // The machine brought up to the wall clock and one period told as known from now; when
+    // that was, on the host clock.
+    Nanos tell_one_period() {
+        machine.idle_until(machine.now());
+        const Nanos toldAt = monotonic_now();
+        feed.host_known_until(toldAt + PERIOD, PERIOD);
+        return toldAt;
+    }
 };
 
 // A host thread handing over `periods` periods, a byte in every third at a random place.
@@ -173,9 +181,7 @@ TEST(HorizonInput, WhatFellDueBeforeTheHorizonRunsAndTheNextHandOverEndsTheWait)
     HorizonRig rig;
     Machine& machine = rig.machine;
     HostInputFeed& feed = rig.feed;
-    machine.idle_until(machine.now());
-    const Nanos toldAt = monotonic_now();
-    feed.host_known_until(toldAt + PERIOD, PERIOD);
+    (void)rig.tell_one_period();
     std::atomic<Nanos> ranAt{0};
     Timer device(machine.scheduler(), [&](Nanos) { ranAt = monotonic_now(); });
     device.arm(machine.now() + PERIOD / 2);
@@ -205,9 +211,7 @@ Nanos answer_behind_event(Nanos late) {
     HorizonRig rig;
     Machine& machine = rig.machine;
     HostInputFeed& feed = rig.feed;
-    machine.idle_until(machine.now());
-    const Nanos toldAt = monotonic_now();
-    feed.host_known_until(toldAt + PERIOD, PERIOD);
+    const Nanos toldAt = rig.tell_one_period();
     const Nanos due = machine.host_to_machine(toldAt + PERIOD) + 100 * NS_PER_US;
     std::atomic<bool> ran{false};
     Timer device(machine.scheduler(), [&](Nanos) { ran = true; });
