@@ -156,9 +156,18 @@ std::string describe_port(const HostMidiBackend& backend, const char* ownName,
     return text;
 }
 
-bool names_a_port(const HostMidiSettings& s) {
-    return !s.midiOut.empty() || !s.midiIn.empty() ||
-           (s.metronome == MetronomeMode::port && !s.metronomePort.empty());
+// The first setting that names a host port, as "VARIABLE names the MIDI port "VALUE"", or
+// empty when none does. Saying which one matters: a misspelt VANTOR_METRONOME=bel is a port
+// name, not the bell.
+std::string named_port(const HostMidiSettings& s) {
+    const auto names = [](const char* variable, const std::string& port) {
+        return std::string(variable) + " names the MIDI port \"" + port + "\"";
+    };
+    if (!s.midiOut.empty()) return names("VANTOR_MIDI_OUT", s.midiOut);
+    if (!s.midiIn.empty()) return names("VANTOR_MIDI_IN", s.midiIn);
+    if (s.metronome == MetronomeMode::port && !s.metronomePort.empty())
+        return names("VANTOR_METRONOME", s.metronomePort);
+    return "";
 }
 
 // The host MIDI system the settings ask for; with `automatic`, ALSA if it is there, else JACK,
@@ -175,9 +184,8 @@ bool choose_backend(const HostMidiSettings& settings, const BackendOpener& open,
         std::string alsaWhy, jackWhy;
         backend = open(MidiBackendChoice::alsa, alsaWhy);
         if (!backend) backend = open(MidiBackendChoice::jack, jackWhy);
-        if (!backend && names_a_port(settings)) {
-            error = "a MIDI port is named but there is no host MIDI system (" + alsaWhy + "; " +
-                    jackWhy + ")";
+        if (const std::string named = named_port(settings); !backend && !named.empty()) {
+            error = named + " but there is no host MIDI system (" + alsaWhy + "; " + jackWhy + ")";
             return false;
         }
         return true;

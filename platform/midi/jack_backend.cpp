@@ -34,7 +34,14 @@ void keep_jack_error(const char* message) {
 void ignore_jack_info(const char*) {}
 
 std::string jack_open_error(jack_status_t status) {
-    if (status & JackServerFailed) return "JACK: no server is running (could not connect)";
+    if (status & JackServerFailed) {
+        // With a server named, another may well be running: say which one was not found.
+        const char* server = std::getenv("JACK_DEFAULT_SERVER");
+        if (server && *server)
+            return "JACK: no server named \"" + std::string(server) +
+                   "\" is running (JACK_DEFAULT_SERVER; could not connect)";
+        return "JACK: no server is running (could not connect)";
+    }
     if (status & JackNameNotUnique) return "JACK: the client name is taken";
     if (status & JackVersionError) return "JACK: the server speaks another protocol version";
     if (status & JackShmFailure) return "JACK: cannot reach the server's shared memory";

@@ -138,10 +138,14 @@ TEST_F(AttachFixture, FailuresAreOneLineAndNothingIsLeftAttached) {
         bool alsa, jack;
         const char* error;
     };
-    HostMidiSettings wantAlsa, wantJack, namedNowhere, badPort, badIn, badMetronome;
+    HostMidiSettings wantAlsa, wantJack, namedNowhere, inNamedNowhere, bellMisspelt, badPort, badIn,
+        badMetronome;
     wantAlsa.backend = MidiBackendChoice::alsa;
     wantJack.backend = MidiBackendChoice::jack;
     namedNowhere.midiOut = "Synth Module";
+    inNamedNowhere.midiIn = "USB Keyboard";
+    bellMisspelt.metronome = MetronomeMode::port;
+    bellMisspelt.metronomePort = "bel";
     badPort.midiOut = "Drum Machine:0";
     badIn.midiIn = "24:0";
     badMetronome.metronomePort = "99:0";
@@ -149,7 +153,14 @@ TEST_F(AttachFixture, FailuresAreOneLineAndNothingIsLeftAttached) {
         {"ALSA asked for, not there", wantAlsa, false, true, "no ALSA here"},
         {"JACK asked for, not there", wantJack, true, false, "no JACK here"},
         {"a port named with no MIDI system", namedNowhere, false, false,
-         "a MIDI port is named but there is no host MIDI system (no ALSA here; no JACK here)"},
+         "VANTOR_MIDI_OUT names the MIDI port \"Synth Module\" but there is no host MIDI system "
+         "(no ALSA here; no JACK here)"},
+        {"MIDI IN named with no MIDI system", inNamedNowhere, false, false,
+         "VANTOR_MIDI_IN names the MIDI port \"USB Keyboard\" but there is no host MIDI system "
+         "(no ALSA here; no JACK here)"},
+        {"a metronome word misspelt, with no MIDI system", bellMisspelt, false, false,
+         "VANTOR_METRONOME names the MIDI port \"bel\" but there is no host MIDI system (no "
+         "ALSA here; no JACK here)"},
         {"no such port", badPort, true, true,
          "ALSA port \"Drum Machine:0\": no such client (see the list of ports)"},
         {"a port that gives no MIDI", badIn, true, true,

@@ -296,11 +296,15 @@ TEST(JackMidi, AnEmptyPortListingSaysNone) {
         << text;
 }
 
+// The server named in JACK_DEFAULT_SERVER is named in the line: another server may be running,
+// and "no server is running" would send the user looking in the wrong place.
 TEST(JackMidi, AskingForJackWithNoServerIsOneClearLine) {
-    setenv("JACK_DEFAULT_SERVER", ("vantor-none-" + std::to_string(getpid())).c_str(), 1);
+    const std::string name = "vantor-none-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     std::string error;
     EXPECT_EQ(open_jack_backend(error), nullptr);
-    EXPECT_EQ(error, "JACK: no server is running (could not connect)");
+    EXPECT_EQ(error, "JACK: no server named \"" + name +
+                         "\" is running (JACK_DEFAULT_SERVER; could not connect)");
     unsetenv("JACK_DEFAULT_SERVER");
 }
 
