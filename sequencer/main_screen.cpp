@@ -86,12 +86,15 @@ void draw_main_screen() {
 void draw_mode_field() { normal_text(52, 5, engine.recordMode ? "RECORD" : "PLAY  "); }
 
 void draw_measure_field() {
+    // A take shows its own measure; playback the measure being heard, whichever tracks play.
+    draw_measure_number(engine.recordMode ? song.measureNow[RECORD_SLOT] : heard_measure());
+}
+
+void draw_measure_number(int measure) {
     // The play and record loops draw the field on every pass; the text is made again only when
     // the measure changes (formatting it was most of what a pass cost the host).
     static char text[16] = "";
     static int formatted = -1;
-    // A take shows its own measure; playback the measure being heard, whichever tracks play.
-    const int measure = engine.recordMode ? song.measureNow[RECORD_SLOT] : heard_measure();
     if (measure != formatted) {
         std::snprintf(text, sizeof text, "%4d", measure);
         formatted = measure;

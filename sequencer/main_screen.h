@@ -29,6 +29,8 @@ void draw_main_screen();
 void draw_status_fields();
 void draw_mode_field();
 void draw_measure_field();
+// The MEASURE field showing `measure`.
+void draw_measure_number(int measure);
 void draw_track_table();
 
 // The status line: blanked in the normal colours; texts from column 7.

@@ -180,7 +180,12 @@ void record_take() {
                 engine.recordEnded = 1;
                 break;
             }
-            draw_measure_field();
+            // Until the space bar the record buffer still holds the last take (for Esc), but
+            // the new take will start at measure 1.
+            if (started)
+                draw_measure_field();
+            else
+                draw_measure_number(1);
             if (!scr_key_waiting()) continue;
             const std::uint8_t scan = scr_scan_code(scr_read_key());
             if (scan == SCAN_SPACE) {

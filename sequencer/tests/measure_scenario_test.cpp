@@ -59,3 +59,44 @@ TEST(MeasureField, ShowsTheMeasureHeardForAnyTrackOn) {
         }
     }
 }
+
+// Waiting for the space bar, the field shows the measure the new take starts at, not where the
+// last take ended; the last take itself stays whole for Esc and Copy.
+TEST(MeasureField, RecordReadyShowsTheFirstMeasure) {
+    const auto run = run_scenario("sequencer", R"(at 100 key R
+at 200 key Space
+at 3500 midi 90 3C 40
+at 3700 midi 80 3C 00
+at 6000 key Space
+at 9000 key 1
+at 9200 key R
+at 9300 screen
+at 9400 key Esc
+at 9500 key T C 0 2 Y
+at 9700 key Esc
+at 9800 screen
+at 9900 key R
+at 10000 key Space
+at 13500 midi 90 40 40
+at 13700 midi 80 40 00
+at 14000 key Space
+at 17000 screen
+at 17100 key R
+at 17200 screen
+)");
+    const Screen ready(run, 1);
+    ASSERT_TRUE(ready.complete());
+    EXPECT_EQ(ready.ascii(7, 23, 15), "RECORD READY...");
+    EXPECT_EQ(ready.ascii(32, 7, 4), "   1");
+    // Copy 0 after Esc: the two-measure take, as it was saved to track 1
+    const Screen copied(run, 2);
+    EXPECT_EQ(copied.ascii(65, 13, 4), "   2");
+    EXPECT_EQ(copied.ascii(65, 14, 4), "   2");
+    // At the save prompt the field shows where the take ended; Retake starts over at 1.
+    const Screen prompt(run, 3);
+    EXPECT_EQ(prompt.ascii(7, 23, 27), " SAVE RECORDING to which TR");
+    EXPECT_EQ(prompt.ascii(32, 7, 4), "   2");
+    const Screen retake(run, 4);
+    EXPECT_EQ(retake.ascii(7, 23, 15), "RECORD READY...");
+    EXPECT_EQ(retake.ascii(32, 7, 4), "   1");
+}
