@@ -1,6 +1,7 @@
 #include "event_editor.h"
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "api/console.h"
@@ -23,6 +24,10 @@ constexpr int EDIT_ERROR_FULL = 4;
 constexpr int EDIT_ERROR_TOO_LONG = 6;
 
 // Column of each text of an event row.
+// The track the editor has open (0 while it is closed), and its stream as the editor found it.
+int openTrack = 0;
+std::uint8_t openedStream[STREAM_SIZE];
+
 constexpr int TIME_COLUMN = 4, CHAN_COLUMN = 25, EVENT_COLUMN = 30, PITCH_COLUMN = 47,
               VELOCITY_COLUMN = 60, DURATION_COLUMN = 71;
 
@@ -149,12 +154,27 @@ void show_edit_error(int code, const char* text) {
     con_delay_ms(EDIT_ERROR_PAUSE_MS);
 }
 
+void editor_track_into(Song& copy) {
+    const int t = openTrack;
+    if (t == 0) return;
+    std::uint16_t measures = 0, length = 0;
+    if (list_to_stream(editor.list, copy.trackStream[t], measures, length)) {
+        copy.measureCount[t] = measures;
+        copy.streamLength[t] = length;
+        if (length > 2) copy.hasData[t] = 1;
+    } else {
+        std::memcpy(copy.trackStream[t], openedStream, STREAM_SIZE);
+    }
+}
+
 void edit_track(int t) {
     static ScrSaved whole;  // too big for the stack of every caller
     scr_save(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, &whole);
     scr_fill(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, colours.normalFg, colours.normalBg);
     normal_text(4, 1, "Please wait...");
     const int measures = song.measureCount[t];
+    std::memcpy(openedStream, song.trackStream[t], STREAM_SIZE);
+    openTrack = t;
     load_track(t);
     draw_layout(t, measures);
     set_normal_colours();
@@ -167,6 +187,7 @@ void edit_track(int t) {
         switch (scan) {
         case EDIT_ESC:
             if (leave(t)) {
+                openTrack = 0;
                 scr_restore(&whole);
                 return;
             }

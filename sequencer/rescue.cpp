@@ -5,6 +5,7 @@
 
 #include "api/dos.h"
 #include "api/program.h"
+#include "event_editor.h"
 #include "file_store.h"
 #include "main_screen.h"
 #include "song.h"
@@ -61,9 +62,9 @@ void mark_song_kept() {
 
 void note_new_take() { takeSinceKept = true; }
 
-bool song_changed() {
+bool song_changed(const Song& now) {
     if (takeSinceKept) return true;
-    const int length = build_song_image(song, imageNow);
+    const int length = build_song_image(now, imageNow);
     return length != keptLength ||
            std::memcmp(imageNow, keptImage, static_cast<std::size_t>(length)) != 0;
 }
@@ -79,8 +80,10 @@ void rescue_file_name(char* out, int size) {
 }
 
 bool write_rescue_file() {
-    if (!song_changed()) return false;
+    // A track open in the event editor is held by the editor, not by its stream.
     rescued = song;
+    editor_track_into(rescued);
+    if (!song_changed(rescued)) return false;
     keep_take_in(rescued);
     const int length = build_song_image(rescued, imageNow);
     char name[FULL_NAME_SIZE];

@@ -3,14 +3,16 @@
 // the song file as NAME.RES, and the next start says that such a file is there.
 #pragma once
 
+#include "song.h"
+
 inline constexpr const char* RESCUE_EXTENSION = ".RES";
 
 // The song as it is now counts as kept (after New, Open and Save).
 void mark_song_kept();
 // A take was recorded: until the next Save, it counts as a change.
 void note_new_take();
-// Something changed since the song was last kept.
-bool song_changed();
+// Something changed in `now` (the song, or a copy of it) since the song was last kept.
+bool song_changed(const Song& now);
 // Registers the rescue with the platform.
 void install_rescue();
 // The name of the rescue file for the current song: songPath + the name's base + ".RES".

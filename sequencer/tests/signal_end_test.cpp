@@ -143,3 +143,30 @@ TEST(SignalEnd, UnsavedChangesAreWrittenToARescueFileBesideTheSong) {
     EXPECT_EQ(run.wait_end(), 128 + SIGTERM);
     EXPECT_FALSE(fs::exists(run.dir / "NEW.RES"));
 }
+
+// While the event editor is open the track lives in the editor's list, not in its stream:
+// the rescue takes the track as edited, and an editor opened without a change is no change.
+TEST(SignalEnd, TrackOpenInTheEditorIsRescuedAsEdited) {
+    constexpr const char* INS = "\x1b[2~";
+    {
+        RealRun run;
+        run.type("e");
+        run.type("2");
+        run.type(INS);  // a Note On, channel 1, note 60, velocity 64, at time 0
+        ::kill(run.pid, SIGTERM);
+        EXPECT_EQ(run.wait_end(), 128 + SIGTERM);
+        const std::string rescued = run.file("NEW.RES");
+        ASSERT_EQ(rescued.size(), 256u);
+        EXPECT_EQ(rescued[166], 6);  // streamLength[2]
+        EXPECT_EQ(rescued[174], 1);  // hasData[2]
+        // tracks 1 to 4 from offset 177: track 2 holds the note and the data end
+        EXPECT_EQ(rescued.substr(179, 6), std::string("\x00\x90\x3C\x40\x00\xFC", 6));
+        EXPECT_EQ(rescued.substr(185, 4), std::string("\x00\xFC\x00\xFC", 4));
+    }
+    RealRun run;
+    run.type("e");
+    run.type("2");
+    ::kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.wait_end(), 128 + SIGTERM);
+    EXPECT_FALSE(fs::exists(run.dir / "NEW.RES"));
+}
