@@ -347,6 +347,45 @@ TEST(EndingsOnTerminal, TheEndOfInputIsAHangUp) {
     }
 }
 
+// A teletype program ended by a signal while its prompt waits for a key: the platform's last
+// words on the same terminal start a line of their own instead of running on from the prompt.
+TEST(EndingsOnTerminal, TheLastNoticeStartsALineOfItsOwn) {
+    struct Case {
+        const char* program;
+        const char* prompt;  // printed without a line end, then a key is awaited
+        int sig;
+    };
+    const Case cases[] = {
+        {"cardtest", "Press any key to continue, ESC to abort.", SIGINT},
+        {"midimon", "Hit any key to view MIDI IN . . .", SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        TempFolder folder("notice-line");
+        PtyProgram run(program_path(c.program), {},
+                       {{"VANTOR_MIDI", "none"}, {"TERM", "xterm-256color"}}, folder.path());
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.wait_for(c.prompt, 10s)) << run.output();
+        std::this_thread::sleep_for(200ms);
+        kill(run.pid(), c.sig);
+        const int status = run.wait_exit(5s);
+        ASSERT_NE(status, -1) << run.output();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.sig) << status;
+        const std::string out = run.output();
+        const std::size_t prompt = out.rfind(c.prompt);
+        ASSERT_NE(prompt, std::string::npos) << out;
+        const std::size_t after = prompt + std::string(c.prompt).size();
+        const std::size_t notice = out.find("vantor: MIDI is off", after);
+        ASSERT_NE(notice, std::string::npos) << out.substr(after);
+        // Between them only the line end (and the title given back, which shows nothing).
+        std::string between = out.substr(after, notice - after);
+        const std::string titleBack = "\033[23;2t";
+        if (const std::size_t at = between.find(titleBack); at != std::string::npos)
+            between.erase(at, titleBack.size());
+        EXPECT_EQ(between, "\r\n") << out.substr(after);
+    }
+}
+
 // SIGTERM while the DOS shell (an interactive shell with job control, which takes the
 // terminal for itself) runs: the sequencer takes the terminal back and ends at once, and the
 // shell goes with it.

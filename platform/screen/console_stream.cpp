@@ -1,7 +1,9 @@
 #include "screen/console_stream.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "machine/machine.h"
 #include "screen/console_output.h"
+#include "screen/console_text.h"
 
 namespace vantor {
 
@@ -139,6 +142,10 @@ private:
 // The console of the machine that runs, from its first text until the machine is gone;
 // without a machine text is written straight through. A process has one writer thread: a later
 // machine in real time (tests build several) writes straight through.
+// Whether the console's text so far ends at the start of a line: nothing yet, a line end,
+// or a cleared screen (the cursor at home).
+std::atomic<bool> gAtLineStart{true};
+
 ConsoleStream* gStream = nullptr;
 Machine* gStreamMachine = nullptr;
 bool gWriterUsed = false;
@@ -174,7 +181,19 @@ bool stdout_is_terminal() {
     return terminal;
 }
 
+std::string_view console_line_break_for(int fd) {
+    if (!stdout_is_terminal() || !isatty(fd)) return "";
+    struct stat ours {
+    }, theirs{};
+    if (fstat(STDOUT_FILENO, &ours) != 0 || fstat(fd, &theirs) != 0 ||
+        ours.st_rdev != theirs.st_rdev)
+        return "";
+    return gAtLineStart.exchange(true) ? "" : "\n";
+}
+
 void console_write(std::string_view text) {
+    if (!text.empty())
+        gAtLineStart = text.back() == '\n' || text == console_clear_text(stdout_is_terminal());
     Machine* machine = Machine::current();
     if (machine == nullptr) {
         write_straight(text);

@@ -20,4 +20,10 @@ void console_write(std::string_view text);
 
 [[nodiscard]] bool stdout_is_terminal();
 
+// For another writer about to put a line of its own on the terminal the console writes to
+// (the platform's notices on standard error, file descriptor `fd`): "\n" when the console's
+// text stops in mid-line there (a prompt waiting for its key), so that the line does not run
+// on from it; "" otherwise. The console then counts as at the start of a line.
+[[nodiscard]] std::string_view console_line_break_for(int fd);
+
 }  // namespace vantor

@@ -18,6 +18,7 @@
 #include "machine/bios_handlers.h"
 #include "machine/machine.h"
 #include "machine/signal_end.h"
+#include "screen/console_stream.h"
 #include "screen/curses_screen.h"
 #include "screen/key_decoder.h"
 #include "screen/stderr_hold.h"
@@ -313,9 +314,21 @@ private:
         const bool screenCoversErrors = screen_.is_open() && isatty(STDERR_FILENO);
         if (screenCoversErrors) return;
         // After what the program wrote before the notice came, when both go to one place.
-        if (eventsSaid_ < notices.events().size()) machine_->flush_output();
+        if (eventsSaid_ < notices.events().size()) {
+            machine_->flush_output();
+            start_notice_line();
+        }
         for (; eventsSaid_ < notices.events().size(); ++eventsSaid_)
             std::fprintf(stderr, "vantor: %s\n", notices.events()[eventsSaid_].c_str());
+    }
+
+    // A teletype program's text may stop in mid-line on the same terminal (a prompt waiting
+    // for its key, a dump being shown): the notice starts a line of its own rather than run on
+    // from it. After a full screen the terminal is back as it was, so nothing is added.
+    void start_notice_line() {
+        if (screenShown_) return;
+        const std::string_view lineBreak = console_line_break_for(STDERR_FILENO);
+        std::fwrite(lineBreak.data(), 1, lineBreak.size(), stderr);
     }
 
     // After the end, where MIDI went is said again (the first line went by before the
@@ -324,6 +337,8 @@ private:
         const Notices& notices = machine_->notices();
         if (titleSet_ && tty_fd() >= 0) write_all(tty_fd(), "\033[23;2t");
         titleSet_ = false;
+        if ((!whereSaidAtEnd_ && !notices.where().empty()) || eventsSaid_ < notices.events().size())
+            start_notice_line();
         if (!whereSaidAtEnd_ && !notices.where().empty())
             std::fprintf(stderr, "vantor: %s\n", notices.where().c_str());
         whereSaidAtEnd_ = true;
@@ -345,6 +360,7 @@ private:
                 return;
             }
             force = true;
+            screenShown_ = true;
             stderrHold_.begin();
         }
         screen_.draw(screen_state(), force);
@@ -394,6 +410,7 @@ private:
     termios originalModes_{};
     std::array<struct sigaction, HANDLED_SIGNALS.size()> previousActions_{};
     bool inputTerminal_ = false;
+    bool screenShown_ = false;  // the full screen has been up (a program that draws)
     bool inputOpen_ = true;
     bool inputEnded_ = false;
     int ttyFd_ = -2;                // the controlling terminal, opened when first needed; -1: none
