@@ -144,7 +144,10 @@ bool split_location(unsigned location, MapPosition* position) {
 
 unsigned join_location(const MapPosition& position) {
     const unsigned perBeat = sixteenths_per_beat();
-    return (perBeat * position.measure * numerator() + perBeat * position.beat +
+    // As split_location counts it: with a numerator of 0 every beat is a measure of its own,
+    // so that a location shown and taken back unchanged stays where it was.
+    const unsigned perMeasure = numerator() == 0 ? 1 : numerator();
+    return (perBeat * position.measure * perMeasure + perBeat * position.beat +
             position.sixteenth) &
            LOCATION_MASK;
 }

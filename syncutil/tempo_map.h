@@ -117,7 +117,8 @@ struct MapPosition {
 // numerator of 0, which cannot divide: then every beat counts as a measure of its own
 // (beat 0) and the result is false, so that the screen can mark the signature as unusable.
 bool split_location(unsigned location, MapPosition* position);
-// The location of a measure, beat and sixteenth, modulo 16384 (only 14 bits are stored).
+// The location of a measure, beat and sixteenth, modulo 16384 (only 14 bits are stored); with
+// a numerator of 0 a measure is one beat, as split_location shows it.
 unsigned join_location(const MapPosition& position);
 
 // ---- Tempo entries -----------------------------------------------------------------------

@@ -300,6 +300,13 @@ TEST_F(TempoMap, ANumeratorOfZeroNeverDivides) {
     EXPECT_EQ(p.measure, 3u);
     EXPECT_EQ(p.beat, 0u);
     EXPECT_EQ(p.sixteenth, 1u);
+    // What the editor shows it takes back as the same location (Enter on an unchanged form).
+    for (std::uint8_t timeSig : {0x00, 0x40, 0x80, 0xC0})
+        for (unsigned location : {0u, 1u, 40u, 4095u, 16383u}) {
+            time_sig(timeSig);
+            split_location(location, &p);
+            EXPECT_EQ(join_location(p), location) << std::hex << +timeSig << " " << location;
+        }
 }
 
 TEST_F(TempoMap, JoinedLocationsKeepFourteenBits) {
