@@ -64,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the bytes kept are not the reply");
 
     const bool stored = store_dump_reply(receiver);
-    check(stored == (ended && expected.size() >= MIN_TEMPO_MAP_MESSAGE), "stored the wrong reply");
+    const bool wholeEntries = expected.size() >= MIN_TEMPO_MAP_MESSAGE &&
+                              (expected.size() - MIN_TEMPO_MAP_MESSAGE) % ENTRY_SIZE == 0;
+    check(stored == (ended && wholeEntries), "stored the wrong reply");
     if (!stored) {
         check(std::memcmp(before.data(), mapImage, MAP_IMAGE_SIZE) == 0,
               "refused reply changed the map");

@@ -46,6 +46,8 @@ void edit_everywhere() {
     (void)insert_entry(static_cast<std::uint16_t>(entry_slots() - 1));
     (void)delete_entry(0);
     check(mapEnd + 1u < MAP_IMAGE_SIZE, "an edit moved the end past the image");
+    check(mapImage[mapEnd] == MESSAGE_END && mapImage[mapEnd + 1] == IMAGE_END,
+          "an edit overwrote the end marks");
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ DumpState take_dump_byte(DumpReceiver* receiver, std::uint8_t byte) {
 }
 
 bool store_dump_reply(const DumpReceiver& receiver) {
-    if (receiver.state != DONE || receiver.length < MIN_TEMPO_MAP_MESSAGE) return false;
+    if (receiver.state != DONE || !whole_tempo_map_message(receiver.bytes, receiver.length))
+        return false;
     std::memcpy(mapImage + TEMPO_MAP_AT, receiver.bytes, receiver.length);
     mapEnd = static_cast<std::uint16_t>(TEMPO_MAP_AT + receiver.length);
     mapImage[mapEnd] = MESSAGE_END;

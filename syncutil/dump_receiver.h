@@ -32,6 +32,7 @@ void reset_dump(DumpReceiver* receiver);
 // on MIDI: the bytes so far are dropped and `cut` is set; an 0xF0 starts the reply over, any
 // other leaves the receiver waiting for an 0xF0. In DONE and OVERFLOW bytes are ignored.
 DumpState take_dump_byte(DumpReceiver* receiver, std::uint8_t byte);
-// In DONE, for a reply of at least MIN_TEMPO_MAP_MESSAGE bytes: copies it to offset 32, sets
-// mapEnd after it and writes the end marks; true. Otherwise nothing is touched; false.
+// In DONE, for a reply that is a whole tempo map message (whole_tempo_map_message): copies it
+// to offset 32, sets mapEnd after it and writes the end marks; true. Otherwise nothing is
+// touched; false.
 bool store_dump_reply(const DumpReceiver& receiver);

@@ -58,6 +58,7 @@ const char* map_file_result_text(MapFileResult result) {
     case MAP_FILE_TOO_LONG: return "File too long for a map - map kept";
     case MAP_FILE_TOO_SHORT: return "File too short for a map - map kept";
     case MAP_FILE_BAD_END: return "Not a map file (bad end mark) - map kept";
+    case MAP_FILE_BROKEN_ENTRIES: return "Map file damaged (tempo entries cut) - map kept";
     }
     return "";
 }
@@ -79,6 +80,8 @@ MapFileResult take_map_bytes(const std::uint8_t* bytes, unsigned count) {
     if (end >= MAP_IMAGE_SIZE) return MAP_FILE_TOO_LONG;
     if (end < TEMPO_MAP_AT + MIN_TEMPO_MAP_MESSAGE + 1) return MAP_FILE_TOO_SHORT;
     if (bytes[end - 1] != MESSAGE_END) return MAP_FILE_BAD_END;
+    if (!whole_tempo_map_message(bytes + TEMPO_MAP_AT, end - 1 - TEMPO_MAP_AT))
+        return MAP_FILE_BROKEN_ENTRIES;
     std::memcpy(mapImage, bytes, end);
     mapImage[end] = IMAGE_END;
     mapEnd = static_cast<std::uint16_t>(end - 1);

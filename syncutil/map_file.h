@@ -6,12 +6,13 @@
 
 enum MapFileResult {
     MAP_FILE_OK,
-    MAP_FILE_CANT_CREATE,   // "Can't open file"
-    MAP_FILE_CANT_OPEN,     // "Can't open file (may not exist)"
-    MAP_FILE_WRITE_FAILED,  // disk full or a write error: the old file, if any, is kept
-    MAP_FILE_TOO_LONG,      // no IMAGE_END within the image's size: the map is kept
-    MAP_FILE_TOO_SHORT,     // too short to hold the three messages: the map is kept
-    MAP_FILE_BAD_END,       // the byte before the final 0xFF is not MESSAGE_END: the map is kept
+    MAP_FILE_CANT_CREATE,     // "Can't open file"
+    MAP_FILE_CANT_OPEN,       // "Can't open file (may not exist)"
+    MAP_FILE_WRITE_FAILED,    // disk full or a write error: the old file, if any, is kept
+    MAP_FILE_TOO_LONG,        // no IMAGE_END within the image's size: the map is kept
+    MAP_FILE_TOO_SHORT,       // too short to hold the three messages: the map is kept
+    MAP_FILE_BAD_END,         // the byte before the final 0xFF is not MESSAGE_END: the map is kept
+    MAP_FILE_BROKEN_ENTRIES,  // the tempo map message is no whole entries ending in 0xF7: kept
 };
 // The text for the message box (the two "Can't open" texts are the file menu's own).
 const char* map_file_result_text(MapFileResult result);

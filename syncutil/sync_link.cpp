@@ -220,8 +220,12 @@ GetMapResult get_map() {
     }
     if (!store_dump_reply(receiver)) {
         close_status();
-        error_box("Dump reply too short for a tempo map - map kept");
-        return MAP_REPLY_TOO_SHORT;
+        if (receiver.length < MIN_TEMPO_MAP_MESSAGE) {
+            error_box("Dump reply too short for a tempo map - map kept");
+            return MAP_REPLY_TOO_SHORT;
+        }
+        error_box("Dump reply damaged (tempo entries cut) - map kept");
+        return MAP_REPLY_BROKEN;
     }
     wait_ticks(SEND_SETTLE_TICKS);
     close_status();

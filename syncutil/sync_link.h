@@ -76,6 +76,7 @@ enum GetMapResult {
                           // asked; the map is unchanged unless the user cleared it
     MAP_REPLY_TOO_LONG,   // the reply did not fit the image; the map is unchanged
     MAP_REPLY_TOO_SHORT,  // the reply ended before a head and an end entry; the map is unchanged
+    MAP_REPLY_BROKEN,  // the reply's entries were not whole four-byte slots; the map is unchanged
 };
 // The handler of "Get Map    " (32): sends the dump request and receives the reply.
 GetMapResult get_map();

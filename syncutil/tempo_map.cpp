@@ -253,6 +253,11 @@ InsertResult insert_entry(std::uint16_t index) {
     return ENTRY_INSERTED;
 }
 
+bool whole_tempo_map_message(const std::uint8_t* message, unsigned length) {
+    return length >= MIN_TEMPO_MAP_MESSAGE && (length - MIN_TEMPO_MAP_MESSAGE) % ENTRY_SIZE == 0 &&
+           message[length - 1] == 0xF7;
+}
+
 bool delete_entry(std::uint16_t index) {
     if (tempo_map_message_length() <= 18) return false;
     const unsigned at = slot_of(index);

@@ -167,3 +167,8 @@ bool delete_entry(std::uint16_t index);
 
 // The tempo map message as sent: offset 32 up to mapEnd - 1.
 inline unsigned tempo_map_message_length() { return mapEnd - TEMPO_MAP_AT; }
+
+// A tempo map message the image can take from a file or a dump: the head and whole four-byte
+// slots, the last closed by 0xF7. With a slot cut short the end entry's location bytes would
+// fall on the end marks, and the first edit of it would break the image.
+bool whole_tempo_map_message(const std::uint8_t* message, unsigned length);

@@ -125,10 +125,14 @@ TEST_F(DumpStore, AnEndedReplyReplacesTheTempoMapMessageOnly) {
     EXPECT_EQ(stop_value(), STOP_STOP);
 }
 
-TEST_F(DumpStore, AReplyNotEndedOrTooShortLeavesTheImageAlone) {
+TEST_F(DumpStore, AReplyNotEndedTooShortOrWithAnEntryCutLeavesTheImageAlone) {
     const Bytes whole = tempo_map_reply(5);
+    Bytes byteLost = whole;
+    byteLost.erase(byteLost.begin() + 12);
+    Bytes threeLost = whole;
+    threeLost.erase(threeLost.begin() + 10, threeLost.begin() + 13);
     for (const Bytes& wire : {Bytes(whole.begin(), whole.end() - 1), Bytes{0xF0, 0xF7},
-                              Bytes{0xF0, 0x00, 0x00, 0x2F, 0x02, 0xF7}}) {
+                              Bytes{0xF0, 0x00, 0x00, 0x2F, 0x02, 0xF7}, byteLost, threeLost}) {
         (void)feed(wire);
         EXPECT_FALSE(store_dump_reply(receiver)) << wire.size();
         EXPECT_EQ(image(), before) << wire.size();

@@ -233,6 +233,26 @@ TEST(SyncLinkRun, AReplyTooLongForTheImageIsRefusedAndTheMapKept) {
     EXPECT_EQ(image_line(run), DEFAULT_IMAGE);
 }
 
+TEST(SyncLinkRun, AnEndedReplyThatIsNoWholeTempoMapIsRefusedAndTheMapKept) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string error;
+    } cases[] = {
+        {"only a head", "F0 00 00 2F 02 F7", "Dump reply too short for a tempo map - map kept"},
+        {"a byte lost in an entry", "F0 00 00 2F 02 21 02 03 04 05 00 00 08 7F 7F 0C F7",
+         "Dump reply damaged (tempo entries cut) - map kept"},
+    };
+    for (const Case& c : cases) {
+        const ScenarioResult run =
+            probe("at 600 midi " + c.reply + "\n", {"open", "0", "get", "image"});
+        ASSERT_EQ(run.exitStatus, 0) << c.name << run.err;
+        EXPECT_NE(run.out.find("error " + c.error), std::string::npos) << c.name << run.out;
+        EXPECT_EQ(find_shown(shown(run), "redraw"), nullptr) << c.name;
+        EXPECT_EQ(image_line(run), DEFAULT_IMAGE) << c.name;
+    }
+}
+
 TEST(SyncLinkRun, OpeningFailuresEndThroughTheFatalExit) {
     struct Case {
         const char* name;

@@ -101,6 +101,14 @@ TEST_F(MapFile, FilesThatAreNoWholeMapLeaveTheMapAlone) {
         {"cut inside the offset message", good.substr(0, 25), MAP_FILE_TOO_SHORT},
         {"cut before its end marks", good.substr(0, 50), MAP_FILE_BAD_END},
         {"no message end before the final byte", good.substr(0, 49) + "\xF7\xFF", MAP_FILE_BAD_END},
+        // A byte or three lost inside the entries: the end entry's location would lie on the
+        // end marks, and the first edit of it would break the image.
+        {"a byte lost in the tempo entry", good.substr(0, 44) + good.substr(45),
+         MAP_FILE_BROKEN_ENTRIES},
+        {"three bytes lost in the tempo entry", good.substr(0, 42) + good.substr(45),
+         MAP_FILE_BROKEN_ENTRIES},
+        {"a tempo map message not closed by F7",
+         good.substr(0, 49) + std::string("\x00\xFE\xFF", 3), MAP_FILE_BROKEN_ENTRIES},
         {"longer than the image", noEnd, MAP_FILE_TOO_LONG},
         {"an image with its end one past the buffer",
          std::string(MAP_IMAGE_SIZE - 1, '\x01') + "\xFE\xFF", MAP_FILE_TOO_LONG},
