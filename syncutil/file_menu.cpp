@@ -147,8 +147,13 @@ void delete_map() {
             std::snprintf(question, sizeof question, "Delete File '%s'? \033AnN\b",
                           fitted(name, 73 - 19, shortName, sizeof shortName));
             if (ask_yes_no(9, 2, 11, 76, question, false)) {
-                (void)dos_delete(name);
-                show_warningf("Deleted '%s'", name);
+                // A read-only file or a write-protected disk keeps the file: saying it was
+                // deleted would have the user count on a file that is still there.
+                const int result = dos_delete(name);
+                if (result == DOS_OK)
+                    show_warningf("Deleted '%s'", name);
+                else
+                    show_errorf("Can't delete '%s': %s", name, dos_error_text(result));
             }
         } else {
             show_warningf("'%s' not found!", name);

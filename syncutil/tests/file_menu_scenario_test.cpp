@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "scratch_folder.h"
 #include "screen_steps.h"
 
 namespace {
@@ -118,6 +119,24 @@ TEST(SyncutilFileMenu, DeleteAsksWithNAsTheDefault) {
     EXPECT_TRUE(Screen(run, 3).shows("Deleted 'SONG.map'"));
     EXPECT_TRUE(Screen(run, 4).shows("'SONG.map' not found!"));
     EXPECT_FALSE(std::filesystem::exists(run.dir / "SONG.MAP"));
+}
+
+TEST(SyncutilFileMenu, AFileThatCannotBeDeletedIsNotReportedDeleted) {
+    ScratchFolder folder;
+    folder.file("SONG.MAP", DEFAULT_FILE);
+    namespace fs = std::filesystem;
+    fs::permissions(folder.path() / "SONG.MAP",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Steps steps;
+    steps.statement("drive D " + folder.path().string());
+    steps.started().key("F").key("D").type("D:SONG").key("Enter").key("y").screen();  // 1
+    const auto run = synctest::run(steps);
+    const Screen s1(run, 1);
+    ASSERT_TRUE(s1.complete()) << run.err;
+    EXPECT_TRUE(s1.shows("--ERROR--"));
+    EXPECT_TRUE(s1.shows("Can't delete 'D:SONG.map': Access denied"));
+    EXPECT_FALSE(s1.shows("Deleted"));
+    EXPECT_EQ(folder.read("SONG.MAP"), DEFAULT_FILE);
 }
 
 TEST(SyncutilFileMenu, ALongNameStaysInItsBuffer) {
