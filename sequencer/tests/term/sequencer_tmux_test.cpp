@@ -358,4 +358,21 @@ TEST(SequencerOnTerminal, DosShellHandsTheTerminalToARealShellAndBack) {
     quit_and_expect_terminal_restored(pane);
 }
 
+// bash takes PS1 from its start-up files (Debian's own sets one for every user), so the line
+// that tells how to come back must reach it another way: it stands above the user's prompt.
+TEST(SequencerOnTerminal, DosShellTellsBashUsersHowToComeBack) {
+    SequencerPane pane({{".bashrc", "PS1='custom> '\n"}}, "COMSPEC=/bin/bash HOME=.");
+    ASSERT_TRUE(main_screen_drawn(pane)) << pane.raw_screen();
+    pane.keys({"f", "d"});
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) {
+        return pane_text(s, 1, 3, 8) == "custom> ";
+    })) << pane.raw_screen();
+    const PaneScreen shell = pane.screen();
+    EXPECT_EQ(pane_text(shell, 1, 1, 43), "Type exit to return to VANTOR Sequencer... ");
+    EXPECT_EQ(pane_text(shell, 1, 2, 8), std::string(8, ' '));
+    pane.keys({"exit", "Enter"});
+    ASSERT_TRUE(pane.wait_for_text(3, 10, "TRACKS       Name")) << pane.raw_screen();
+    quit_and_expect_terminal_restored(pane);
+}
+
 }  // namespace
