@@ -101,6 +101,27 @@ struct RealRun {
 };
 
 constexpr const char* RIGHT = "\x1b[C";
+constexpr const char* DOWN = "\x1b[B";
+
+// A song whose track 1 holds 2099 note-ons back to back: 8398 bytes, so that one more row
+// makes the list too long for the track.
+std::string nearly_full_song() {
+    std::string header(177, '\0');
+    const char settings[] = {100, 4, 4, 1, 0, 1, 0};
+    header.replace(0, sizeof settings, settings, sizeof settings);
+    header[113] = 1;                                                   // playOn[1]
+    for (int slot = 0; slot < 5; ++slot) header[132 + slot] = '\xFF';  // channel: none
+    const int length = 2099 * 4 + 2;
+    for (int slot = 0; slot < 5; ++slot) header[162 + 2 * slot] = 2;
+    header[164] = static_cast<char>(length & 0xFF);
+    header[165] = static_cast<char>(length >> 8);
+    header[173] = 1;  // hasData[1]
+    std::string file = header;
+    for (int i = 0; i < 2099; ++i) file += std::string("\x00\x90\x3C\x40", 4);
+    for (int t = 1; t <= 4; ++t) file += std::string("\x00\xFC", 2);
+    file.resize((file.size() + 127) / 128 * 128, '\0');
+    return file;
+}
 
 }  // namespace
 
@@ -163,10 +184,28 @@ TEST(SignalEnd, TrackOpenInTheEditorIsRescuedAsEdited) {
         EXPECT_EQ(rescued.substr(179, 6), std::string("\x00\x90\x3C\x40\x00\xFC", 6));
         EXPECT_EQ(rescued.substr(185, 4), std::string("\x00\xFC\x00\xFC", 4));
     }
+    {
+        RealRun run;
+        run.type("e");
+        run.type("2");
+        ::kill(run.pid, SIGTERM);
+        EXPECT_EQ(run.wait_end(), 128 + SIGTERM);
+        EXPECT_FALSE(fs::exists(run.dir / "NEW.RES"));
+    }
+    // A list grown past the track's 8400 bytes cannot be stored: the rescue keeps the track as
+    // the editor found it, and the change made elsewhere.
+    const std::string song = nearly_full_song();
     RealRun run;
+    { std::ofstream(run.dir / "FULL.REC", std::ios::binary) << song; }
+    run.type("fo\r");
+    run.type(std::string(DOWN) + RIGHT + "+");  // Status of track 2 on
     run.type("e");
-    run.type("2");
+    run.type("1");
+    run.type(INS);
     ::kill(run.pid, SIGTERM);
     EXPECT_EQ(run.wait_end(), 128 + SIGTERM);
-    EXPECT_FALSE(fs::exists(run.dir / "NEW.RES"));
+    const std::string rescued = run.file("FULL.RES");
+    ASSERT_EQ(rescued.size(), song.size());
+    EXPECT_EQ(rescued[114], 1);  // playOn[2]
+    EXPECT_EQ(rescued.substr(177), song.substr(177));
 }
