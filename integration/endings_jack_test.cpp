@@ -347,6 +347,35 @@ TEST(EndingsOnTerminal, TheEndOfInputIsAHangUp) {
     }
 }
 
+// With its input at an end from the start, a program still does and says everything up to the
+// moment it asks for a key: the hang-up comes then, not at its first platform call (which lost
+// cardtest's whole introduction, and midimon's report of a card that does not answer).
+TEST(EndingsOnTerminal, TheEndOfInputEndsOnlyWhenAKeyIsAskedFor) {
+    struct Case {
+        const char* program;
+        const char* argument;
+        const char* lastText;  // the last the program says before it asks for a key, or ends
+        const char* status;
+    };
+    const Case cases[] = {
+        {"cardtest", "", "Press any key to continue, ESC to abort.", "129"},
+        {"midimon", "", "Hit any key to view MIDI IN . . .", "129"},
+        {"midimon", "300", "Please turn off your computer to reset the MPU.", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.argument);
+        TempFolder folder("input-ended");
+        PtyProgram run("/bin/sh",
+                       {"-c", "\"$0\" $1 < /dev/null 2>/dev/null; echo \"status $?\"",
+                        program_path(c.program), c.argument},
+                       {{"VANTOR_MIDI", "none"}, {"TERM", "xterm-256color"}}, folder.path());
+        ASSERT_TRUE(run.started());
+        EXPECT_TRUE(run.wait_for(std::string("status ") + c.status + "\r\n", 10s)) << run.output();
+        EXPECT_NE(run.wait_exit(5s), -1);
+        EXPECT_NE(run.output().find(c.lastText), std::string::npos) << run.output();
+    }
+}
+
 // A teletype program ended by a signal while its prompt waits for a key: the platform's last
 // words on the same terminal start a line of their own instead of running on from the prompt.
 TEST(EndingsOnTerminal, TheLastNoticeStartsALineOfItsOwn) {

@@ -40,6 +40,9 @@ public:
 
     // Scripted runs: true when every statement has been delivered.
     [[nodiscard]] virtual bool exhausted() const { return false; }
+    // The keyboard's input has ended (a terminal that closed, a file or pipe that ran out) and
+    // every key it brought has reached the BIOS buffer: no key can come any more.
+    [[nodiscard]] virtual bool keys_ended() const { return false; }
 
     // The program is being ended by `sig` (see Machine::request_end). A front end that ends
     // the process its own way does so here; returning leaves it to the machine (parts and front

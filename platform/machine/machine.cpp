@@ -202,8 +202,15 @@ void Machine::wait_for_key() {
     while (bios_.keyboard.empty()) {
         if (clockKind_ == ClockKind::virtual_ && frontend_ && frontend_->exhausted())
             power_off("the script has ended and the program waits for a key");
+        end_if_keys_ended();
         idle_until(NEVER);
     }
+}
+
+void Machine::end_if_keys_ended() {
+    if (!bios_.keyboard.empty() || !frontend_ || !frontend_->keys_ended()) return;
+    request_end(SIGHUP);
+    end_by_signal(gEndRequest);
 }
 
 void Machine::end_if_script_over(const char* why) {

@@ -123,6 +123,7 @@ public:
     void key_poll_missed() {
         if (clockKind_ == ClockKind::virtual_ && now_ - lastActivity_ > QUIET_POWER_OFF)
             end_if_script_over("the script has ended and the program polls an idle keyboard");
+        end_if_keys_ended();
         saw_nothing_new(IdleDetector::Look::keyboard);
     }
     // A tick-count read: a count that has not changed since the last read is a poll that
@@ -224,6 +225,10 @@ private:
     static void timer_armed(void* self, Nanos due);
     // Powers off, saying `why`, when the script has delivered everything and no key waits.
     void end_if_script_over(const char* why);
+    // The program asks for a key that can never come (the keyboard's input has ended and the
+    // buffer is empty): it ends as a hang-up ends it. Only then: what it does before it asks
+    // (its texts, a failure it reports) happens as it would with a keyboard.
+    void end_if_keys_ended();
     // Ends the process (status 128 + sig); returns only when called again from inside that.
     void end_by_signal(int sig);
     void deliver_interrupts();

@@ -167,13 +167,6 @@ public:
             keyboard.push(decoder_.front());
             decoder_.pop();
         }
-        // The keyboard's input has ended (a terminal that closed, a file or pipe that ran
-        // out): once the program has taken every key it brought, nothing more can come, and a
-        // program waiting for a key would wait forever. It ends as a hang-up ends it.
-        if (inputEnded_ && !decoder_.has_key() && decoder_.deadline() == NEVER &&
-            keyboard.empty()) {
-            Machine::request_end(SIGHUP);
-        }
         if (machine_->video_used() && !suspended_ && now >= drawDue_) draw(false);
     }
 
@@ -187,6 +180,13 @@ public:
             due = drawDue_;
         }
         return due;
+    }
+
+    // The keyboard's input has ended (a terminal that closed, a file or pipe that ran out)
+    // and every key it brought is in the BIOS buffer: a program that asks for one more would
+    // wait forever, and the machine ends it as a hang-up ends it.
+    [[nodiscard]] bool keys_ended() const override {
+        return inputEnded_ && !decoder_.has_key() && decoder_.deadline() == NEVER;
     }
 
     [[nodiscard]] int input_fd() const override {
