@@ -163,6 +163,12 @@ std::unique_ptr<Machine> build_real() {
         std::fprintf(stderr, "vantor: %s\n", why.c_str());
         return nullptr;
     }
+    if (const char* in = std::getenv("VANTOR_MIDI_IN"); config.cable && in && *in) {
+        std::fprintf(stderr,
+                     "vantor: VANTOR_MIDI_IN cannot be used with VANTOR_CABLE: the loop cable "
+                     "takes the card's MIDI IN\n");
+        return nullptr;
+    }
     config.drives = dos::drive_variables(environ);
     if (config.syncbox) {
         const char* file = std::getenv("VANTOR_SYNCBOX_FILE");
@@ -191,9 +197,13 @@ std::unique_ptr<Machine> build_real() {
                                      const HostMidiSettings& settings, std::string& notice) {
                     return open_synth_sound(m, jacks, synth, backend, midiOut, settings, notice);
                 };
+            // With the loop cable in, MIDI IN is the cable's alone: bytes from a host port
+            // would run into its bytes in mid-message, as two cables on one jack would.
+            MidiJackEnds hostJacks = jacks;
+            if (config.cable) hostJacks.cardIn = nullptr;
             if (!read_synth_settings([](const char* name) { return std::getenv(name); }, synth,
                                      error) ||
-                !attach_host_midi(*machine, jacks, error, sound)) {
+                !attach_host_midi(*machine, hostJacks, error, sound)) {
                 std::fprintf(stderr, "vantor: %s\n", error.c_str());
                 machine->shutdown();
                 return nullptr;
