@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,7 @@ constexpr Nanos BELL_CHECK_INTERVAL = 50 * NS_PER_MS;
 
 // Set by the signal handlers, read by the machine thread.
 volatile std::sig_atomic_t pendingSignal = 0;
+volatile std::sig_atomic_t pendingSince = 0;  // when it came, in monotonic_seconds()
 volatile std::sig_atomic_t resizePending = 0;
 volatile std::sig_atomic_t shellRunning = 0;
 // The program has its own Ctrl-Break handler (INT 23h or INT 1Bh): as under DOS, Ctrl-C then
@@ -53,6 +55,16 @@ Wakeup* signalWakeup = nullptr;
 
 // The Ctrl-C key word: scan code of C, control code 3.
 constexpr std::uint16_t CTRL_C_KEY = 0x2E03;
+
+// Seconds of the monotonic clock (clock_gettime may be called from a signal handler).
+std::sig_atomic_t monotonic_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::sig_atomic_t>(now.tv_sec);
+}
+
+// Repeats of the hangup this soon after the first belong to it.
+constexpr std::sig_atomic_t HANGUP_REPEAT_SECONDS = 2;
 
 void on_signal(int sig) {
     if (sig == SIGWINCH) {
@@ -68,12 +80,20 @@ void on_signal(int sig) {
         // A reader that went away (`midimon | head`) fails every write until the machine
         // comes round to ending; only the first one counts.
         if (sig == SIGPIPE && pendingSignal == SIGPIPE) return;
+        // A closing terminal sends its hangup more than once, within moments (the kernel,
+        // then the shell or terminal program that goes with it): such a repeat is the same
+        // ending, not a user insisting, and must not cut the program's rescue of its work
+        // short.
+        if (sig == SIGHUP && pendingSignal == SIGHUP &&
+            monotonic_seconds() - pendingSince < HANGUP_REPEAT_SECONDS)
+            return;
         if (pendingSignal != 0) {
             // The machine has not come round to the first one: it is stuck. End now.
             terminal_guard::restore_now();
             _exit(128 + sig);
         }
         pendingSignal = sig;
+        pendingSince = monotonic_seconds();
         Machine::request_end(sig);
     }
     if (signalWakeup != nullptr) signalWakeup->notify();
@@ -396,6 +416,10 @@ private:
         // (their last words: drops counted, the notes released, a DOS shell hung up), said
         // once they are known.
         stop();
+        // stop() gave the signals back their old actions; a late repeat of the hangup or of
+        // the broken pipe would end the process by default in the middle of the rescue.
+        signal(SIGHUP, SIG_IGN);
+        signal(SIGPIPE, SIG_IGN);
         run_signal_end_routine(sig);
         machine_->shutdown();
         say_notices_at_end();

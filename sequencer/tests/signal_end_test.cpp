@@ -209,3 +209,22 @@ TEST(SignalEnd, TrackOpenInTheEditorIsRescuedAsEdited) {
     EXPECT_EQ(rescued[114], 1);  // playOn[2]
     EXPECT_EQ(rescued.substr(177), song.substr(177));
 }
+
+// Closing the terminal sends the hangup more than once (the kernel, and the shell or the
+// terminal program that goes with it), a few hundred microseconds apart: the repeats must not
+// cut the rescue short.
+TEST(SignalEnd, RepeatedHangupStillWritesTheRescueFile) {
+    RealRun run;
+    run.type(std::string(RIGHT) + "+");  // Status of track 1 on: the song changed
+    ::kill(run.pid, SIGHUP);
+    for (int i = 0; i < 500; ++i) {
+        ::kill(run.pid, SIGHUP);
+        std::this_thread::sleep_for(200us);
+    }
+    EXPECT_EQ(run.wait_end(), 128 + SIGHUP);
+    const std::string rescued = run.file("NEW.RES");
+    ASSERT_EQ(rescued.size(), 256u);
+    EXPECT_EQ(rescued[113], 1);  // playOn[1]
+    EXPECT_FALSE(fs::exists(run.dir / "SEQSAVE.$$$"));
+    EXPECT_NE(run.last_error_line().find("C:NEW.RES"), std::string::npos) << run.last_error_line();
+}
