@@ -76,6 +76,18 @@ bool read_machine_settings(const SettingLookup& env, MachineConfig& config, std:
             return false;
         }
     }
+    // The loop cable takes the card's MIDI IN; another source there would put its bytes in
+    // among the cable's in mid-message, as two cables on one jack would.
+    if (result.cable && result.syncbox) {
+        error = "VANTOR_CABLE and VANTOR_SYNCBOX cannot both be set: the loop cable and the sync "
+                "box would both be at the card's MIDI IN";
+        return false;
+    }
+    if (const char* in = env("VANTOR_MIDI_IN"); result.cable && in && *in) {
+        error = "VANTOR_MIDI_IN cannot be used with VANTOR_CABLE: the loop cable takes the card's "
+                "MIDI IN";
+        return false;
+    }
     config = result;
     return true;
 }

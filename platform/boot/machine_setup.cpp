@@ -163,12 +163,6 @@ std::unique_ptr<Machine> build_real() {
         std::fprintf(stderr, "vantor: %s\n", why.c_str());
         return nullptr;
     }
-    if (const char* in = std::getenv("VANTOR_MIDI_IN"); config.cable && in && *in) {
-        std::fprintf(stderr,
-                     "vantor: VANTOR_MIDI_IN cannot be used with VANTOR_CABLE: the loop cable "
-                     "takes the card's MIDI IN\n");
-        return nullptr;
-    }
     config.drives = dos::drive_variables(environ);
     if (config.syncbox) {
         const char* file = std::getenv("VANTOR_SYNCBOX_FILE");

@@ -71,6 +71,28 @@ TEST(MachineSettings, EachValueMeansSomethingOrIsOneLineNamingIt) {
          true,
          PicLayout::single,
          true},
+        // The loop cable takes MIDI IN alone: nothing else may be put there beside it.
+        {{{"VANTOR_CABLE", "1"}, {"VANTOR_SYNCBOX", "1"}},
+         false,
+         false,
+         PicLayout::dual,
+         false,
+         "VANTOR_CABLE and VANTOR_SYNCBOX cannot both be set: the loop cable and the sync box "
+         "would both be at the card's MIDI IN"},
+        {{{"VANTOR_CABLE", "1"}, {"VANTOR_MIDI_IN", "USB Keyboard"}},
+         false,
+         false,
+         PicLayout::dual,
+         false,
+         "VANTOR_MIDI_IN cannot be used with VANTOR_CABLE: the loop cable takes the card's MIDI "
+         "IN"},
+        {{{"VANTOR_CABLE", "0"}, {"VANTOR_SYNCBOX", "1"}, {"VANTOR_MIDI_IN", "USB Keyboard"}},
+         true},
+        {{{"VANTOR_CABLE", "1"}, {"VANTOR_SYNCBOX", "0"}, {"VANTOR_MIDI_IN", ""}},
+         true,
+         false,
+         PicLayout::dual,
+         true},
     };
     for (const Case& c : cases) {
         const auto lookup = [&c](const char* name) -> const char* {
