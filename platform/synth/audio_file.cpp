@@ -44,6 +44,7 @@ void AudioFile::render_to(Nanos until) {
 void AudioFile::shutdown() {
     if (!wav_.is_open()) return;
     block_.cancel();
+    feed_->release_sounding(scheduler_.now());
     render_to(scheduler_.now() + TAIL);
     wav_.close();
 }

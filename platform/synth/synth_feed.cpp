@@ -7,6 +7,7 @@ SynthFeed::SynthFeed(Scheduler& scheduler, SynthPlayer& player,
     : player_(player), toPlayerTime_(std::move(toPlayerTime)), notes_(notes),
       framer_([this](const std::uint8_t* bytes, std::size_t size, Nanos) {
           // The framer calls back from inside the feed of the message's last byte.
+          sounding_.saw(bytes, size);
           player_.queue(bytes, size, toPlayerTime_(lastByteStart_ + MIDI_BYTE_TIME));
       }),
       clickOff_(scheduler, [this](Nanos due) {
@@ -23,6 +24,18 @@ SynthFeed::SynthFeed(Scheduler& scheduler, SynthPlayer& player,
 void SynthFeed::midi_byte(std::uint8_t byte, Nanos start) {
     lastByteStart_ = start;
     framer_.feed(byte, start);
+}
+
+void SynthFeed::release_sounding(Nanos at) {
+    for (const auto& message : sounding_.release())
+        player_.queue(message.data(), message.size(), toPlayerTime_(at));
+    clickOff_.cancel();
+    for (const auto& [due, note] : clickOffs_) {
+        const std::uint8_t off[3] = {static_cast<std::uint8_t>(0x80 | (notes_.channel & 0x0F)),
+                                     note, 0};
+        player_.queue(off, sizeof off, toPlayerTime_(due));
+    }
+    clickOffs_.clear();
 }
 
 void SynthFeed::metronome_click(bool accent, Nanos at) {

@@ -7,6 +7,7 @@
 
 #include "machine/midi_wire.h"
 #include "machine/scheduler.h"
+#include "midi/host_edge.h"
 #include "midi/midi_framer.h"
 #include "midi/midi_settings.h"
 #include "synth/synth_player.h"
@@ -25,6 +26,10 @@ public:
 
     void midi_byte(std::uint8_t byte, Nanos start) override;
     void metronome_click(bool accent, Nanos at) override;
+    // Lets go, at machine time `at`, of what the messages so far left sounding (notes on, held
+    // pedals) and of the clicks not yet ended: the end of a run that stopped in the middle of a
+    // note, which the program never got to end.
+    void release_sounding(Nanos at);
 
 private:
     SynthPlayer& player_;
@@ -32,6 +37,7 @@ private:
     MetronomeNotes notes_;
     Nanos lastByteStart_ = 0;
     MidiFramer framer_;
+    SoundingNotes sounding_;
     // A click's note off goes to the player when its time comes, not at once: the player takes
     // messages in time order, and the song's messages in between must not wait for it.
     std::deque<std::pair<Nanos, std::uint8_t>> clickOffs_;  // due time, note
