@@ -45,12 +45,13 @@ void keep_take_in(Song& copy) {
     }
 }
 
+// The name the last rescue was written under.
+char rescueName[FULL_NAME_SIZE];
+
 void rescue_on_signal(int signal) {
     if (!write_rescue_file()) return;
-    char name[FULL_NAME_SIZE];
-    rescue_file_name(name, sizeof name);
     std::fprintf(stderr, "sequencer: ended by signal %d; the unsaved song was written to %s\n",
-                 signal, name);
+                 signal, rescueName);
 }
 
 }  // namespace
@@ -77,6 +78,16 @@ void rescue_file_name(char* out, int size) {
     if (char* dot = std::strchr(base, '.')) *dot = '\0';
     std::snprintf(out, static_cast<std::size_t>(size), "%s%s%s", song_path(), base,
                   RESCUE_EXTENSION);
+    // An earlier rescue that has not been opened yet is kept: the next one takes the base cut
+    // to seven characters and a digit (NEW1.RES, NEW2.RES, ...), the ninth is written over.
+    base[7] = '\0';
+    const std::size_t digitAt = std::strlen(base);
+    base[digitAt + 1] = '\0';
+    for (char digit = '1'; digit <= '9' && file_exists(out); ++digit) {
+        base[digitAt] = digit;
+        std::snprintf(out, static_cast<std::size_t>(size), "%s%s%s", song_path(), base,
+                      RESCUE_EXTENSION);
+    }
 }
 
 bool write_rescue_file() {
@@ -86,9 +97,9 @@ bool write_rescue_file() {
     if (!song_changed(rescued)) return false;
     keep_take_in(rescued);
     const int length = build_song_image(rescued, imageNow);
-    char name[FULL_NAME_SIZE];
-    rescue_file_name(name, sizeof name);
-    return write_whole_file(name, imageNow, static_cast<unsigned>(record_bytes(length))) == DOS_OK;
+    rescue_file_name(rescueName, sizeof rescueName);
+    return write_whole_file(rescueName, imageNow, static_cast<unsigned>(record_bytes(length))) ==
+           DOS_OK;
 }
 
 void announce_rescue_files() {

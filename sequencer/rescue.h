@@ -15,7 +15,8 @@ void note_new_take();
 bool song_changed(const Song& now);
 // Registers the rescue with the platform.
 void install_rescue();
-// The name of the rescue file for the current song: songPath + the name's base + ".RES".
+// The name of the rescue file for the current song: songPath + the name's base + ".RES", or
+// while that is taken by an earlier rescue, the base cut to seven characters and 1 to 9.
 void rescue_file_name(char* out, int size);
 // Writes the rescue file when the song changed; true when one was written.
 bool write_rescue_file();

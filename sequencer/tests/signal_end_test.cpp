@@ -228,3 +228,19 @@ TEST(SignalEnd, RepeatedHangupStillWritesTheRescueFile) {
     EXPECT_FALSE(fs::exists(run.dir / "SEQSAVE.$$$"));
     EXPECT_NE(run.last_error_line().find("C:NEW.RES"), std::string::npos) << run.last_error_line();
 }
+
+// A rescue file from an earlier ending that has not been opened yet stays as it was: the new
+// rescue takes the next free name, and standard error names that one.
+TEST(SignalEnd, EarlierRescueFileIsKept) {
+    RealRun run;
+    const std::string earlier = "the song rescued last time";
+    std::ofstream(run.dir / "NEW.RES", std::ios::binary) << earlier;
+    run.type(std::string(RIGHT) + "+");  // Status of track 1 on: the song changed
+    ::kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.wait_end(), 128 + SIGTERM);
+    EXPECT_EQ(run.file("NEW.RES"), earlier);
+    const std::string rescued = run.file("NEW1.RES");
+    ASSERT_EQ(rescued.size(), 256u);
+    EXPECT_EQ(rescued[113], 1);  // playOn[1]
+    EXPECT_NE(run.last_error_line().find("C:NEW1.RES"), std::string::npos) << run.last_error_line();
+}
