@@ -39,6 +39,7 @@ void AudioFile::render_to(Nanos until) {
         wav_.write(left_.data(), right_.data(), frames);
         framesDone_ += frames;
     }
+    if (notices_ && !wav_.failure().empty()) notices_->add(wav_.failure());
 }
 
 void AudioFile::shutdown() {
@@ -47,6 +48,7 @@ void AudioFile::shutdown() {
     feed_->release_sounding(scheduler_.now());
     render_to(scheduler_.now() + TAIL);
     wav_.close();
+    if (notices_ && !wav_.failure().empty()) notices_->add(wav_.failure());
 }
 
 }  // namespace vantor

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/machine_part.h"
+#include "machine/notices.h"
 #include "machine/scheduler.h"
 #include "synth/synth_feed.h"
 #include "synth/synth_player.h"
@@ -31,6 +32,10 @@ public:
                                            std::string& error);
 
     [[nodiscard]] SynthFeed& feed() { return *feed_; }
+    // Where a write that fails (a full disk, a size limit) is told, once, as it happens: the
+    // file then holds what was written before it, and the run goes on without it.
+    void tell_failure_to(Notices& notices) { notices_ = &notices; }
+    [[nodiscard]] const std::string& failure() const { return wav_.failure(); }
     void shutdown() override;
 
 private:
@@ -43,6 +48,7 @@ private:
     WavWriter wav_;
     Timer block_;
     std::int64_t framesDone_ = 0;
+    Notices* notices_ = nullptr;
     std::vector<float> left_, right_;
 };
 

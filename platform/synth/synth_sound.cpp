@@ -37,6 +37,7 @@ SoundParts open_synth_sound(Machine& machine, const MidiJackEnds& jacks, const S
         sound->file = AudioFile::open(machine.scheduler(), synth.audioFile,
                                       choose_sound_font(synth.soundFont), settings.notes, why);
         notice += sound->file ? "; audio to " + synth.audioFile : "; no audio file: " + why;
+        if (sound->file) sound->file->tell_failure_to(machine.notices());
     }
     const bool clicks = settings.metronome == MetronomeMode::port;
     if (sound->live) {

@@ -1,8 +1,12 @@
 #include "synth/wav_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -32,19 +36,46 @@ constexpr std::size_t HEADER_SIZE = 44;
 
 bool WavWriter::open(const std::string& path, int sampleRate, std::string& error) {
     close();
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
         error = "cannot write the audio file " + path + ": " + std::strerror(errno);
         return false;
     }
+    path_ = path;
     sampleRate_ = sampleRate;
     frames_ = 0;
     failed_ = false;
-    write_header();
+    failure_.clear();
+    if (!write_header()) {
+        // A file that takes not even its header (a full disk) is refused here, not taken in
+        // silence.
+        error = "cannot write the audio file " + path + ": " + std::strerror(errno);
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
     return true;
 }
 
-void WavWriter::write_header() {
+namespace {
+// All of `size` bytes at `offset`; false with errno set when the file takes less.
+bool write_all_at(int fd, const std::uint8_t* bytes, std::size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+}  // namespace
+
+bool WavWriter::write_header() {
     // The data chunk's length field holds at most 4 GiB; a longer file keeps the largest.
     const std::uint64_t data =
         std::min<std::uint64_t>(frames_ * BYTES_PER_FRAME, 0xFFFFFFFFULL - 36);
@@ -65,33 +96,45 @@ void WavWriter::write_header() {
     std::memcpy(p, "data", 4);
     p += 4;
     put32(p, static_cast<std::uint32_t>(data));
-    const long end = std::ftell(file_);
-    std::fseek(file_, 0, SEEK_SET);
-    if (std::fwrite(header, 1, sizeof header, file_) != sizeof header) failed_ = true;
-    if (end > 0) std::fseek(file_, end, SEEK_SET);
+    return write_all_at(fd_, header, sizeof header, 0);
+}
+
+void WavWriter::fail(int error) {
+    if (failed_) return;
+    failed_ = true;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f",
+                  static_cast<double>(frames_) / std::max(sampleRate_, 1));
+    failure_ = "writing the audio file " + path_ + " failed after " + seconds +
+               " s: " + std::strerror(error);
 }
 
 void WavWriter::write(const float* left, const float* right, std::uint32_t frames) {
-    if (!file_ || failed_ || frames == 0) return;
+    if (fd_ < 0 || failed_ || frames == 0) return;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(frames) * BYTES_PER_FRAME);
     std::uint8_t* p = bytes.data();
     for (std::uint32_t i = 0; i < frames; ++i) {
         put16(p, static_cast<std::uint16_t>(to_pcm(left[i])));
         put16(p, static_cast<std::uint16_t>(to_pcm(right[i])));
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        failed_ = true;  // a full disk: what was written stays a readable file
+    const auto end = static_cast<off_t>(HEADER_SIZE + frames_ * BYTES_PER_FRAME);
+    if (!write_all_at(fd_, bytes.data(), bytes.size(), end)) {
+        // A full disk, a size limit: what was written stays a readable file. The part of the
+        // block that went in is cut off; where it cannot be, it lies past the data's length,
+        // which readers stop at.
+        fail(errno);
+        [[maybe_unused]] const int cut = ::ftruncate(fd_, end);
         return;
     }
     frames_ += frames;
-    write_header();
+    if (!write_header()) fail(errno);
 }
 
 void WavWriter::close() {
-    if (!file_) return;
-    write_header();
-    std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ < 0) return;
+    if (!failed_ && !write_header()) fail(errno);
+    if (::close(fd_) != 0) fail(errno);
+    fd_ = -1;
 }
 
 }  // namespace vantor

@@ -1,7 +1,9 @@
 // The WAV file: a header any reader takes, lengths right after every block, samples clipped.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,6 +57,12 @@ TEST(WavWriter, HeaderLengthsFollowEveryBlockAndSamplesAreClipped) {
     WavWriter nowhere;
     EXPECT_FALSE(nowhere.open("/nonexistent-folder/x.wav", 44100, error));
     EXPECT_NE(error.find("/nonexistent-folder/x.wav"), std::string::npos);
+    // A file that opens but takes nothing (a full disk) is refused there, not taken in silence.
+    WavWriter full;
+    EXPECT_FALSE(full.open("/dev/full", 44100, error));
+    EXPECT_EQ(error,
+              "cannot write the audio file /dev/full: " + std::string(std::strerror(ENOSPC)));
+    EXPECT_FALSE(full.is_open());
 }
 
 // Each sample to its nearest 16-bit step, halves away from zero (the float products below are
