@@ -174,32 +174,66 @@ TEST(HorizonInput, AWaitThatEndsWithinTheHorizonIsTakenAtOnce) {
     EXPECT_LT(monotonic_now() - wallFrom, 5 * NS_PER_MS) << "it slept to the wall clock";
 }
 
-TEST(HorizonInput, WhatFellDueBeforeTheHorizonRunsAndTheNextHandOverEndsTheWait) {
-    // One call that takes the clock past the horizon (the machine's slowest calls cost a few
-    // hundred microseconds) leaves a device event behind it unrun; it is safe to run, and
-    // what it sends (an echo's last byte) must not wait for the next hand-over.
+namespace {
+
+// What one call past the horizon did: when the event behind it ran, when the late hand-over
+// was made (from just before the host thread's call to just after it) and when the machine
+// went on.
+struct PastTheHorizon {
+    Nanos ranAt = 0;
+    Nanos handOverFrom = 0;
+    Nanos handOverTo = 0;
+    Nanos resumed = 0;
+    // The host thread itself was held up (a loaded host): a hand-over that came near the
+    // stale time, or one the thread took long over, says nothing of the machine.
+    [[nodiscard]] bool host_held_up(Nanos toldAt) const {
+        return handOverFrom - toldAt > 7 * NS_PER_MS || handOverTo - handOverFrom > NS_PER_MS;
+    }
+};
+
+PastTheHorizon one_call_past_the_horizon(Nanos* toldAtOut) {
     HorizonRig rig;
     Machine& machine = rig.machine;
     HostInputFeed& feed = rig.feed;
-    (void)rig.tell_one_period();
+    const Nanos toldAt = rig.tell_one_period();
+    *toldAtOut = toldAt;
+    PastTheHorizon took;
     std::atomic<Nanos> ranAt{0};
     Timer device(machine.scheduler(), [&](Nanos) { ranAt = monotonic_now(); });
     device.arm(machine.now() + PERIOD / 2);
     // The next hand-over comes late (but before the horizon would count as stale).
-    std::atomic<Nanos> nextHandOver{0};
     std::thread host([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        nextHandOver = monotonic_now();
+        took.handOverFrom = monotonic_now();
         feed.host_known_until(monotonic_now() + PERIOD, PERIOD);
+        took.handOverTo = monotonic_now();
     });
     machine.spend(2 * PERIOD);
-    const Nanos resumed = monotonic_now();
+    took.resumed = monotonic_now();
     host.join();
-    ASSERT_NE(ranAt.load(), 0);
-    EXPECT_LT(ranAt.load(), nextHandOver.load()) << "the event waited for the hand-over";
+    took.ranAt = ranAt;
+    return took;
+}
+
+}  // namespace
+
+TEST(HorizonInput, WhatFellDueBeforeTheHorizonRunsAndTheNextHandOverEndsTheWait) {
+    // One call that takes the clock past the horizon (the machine's slowest calls cost a few
+    // hundred microseconds) leaves a device event behind it unrun; it is safe to run, and
+    // what it sends (an echo's last byte) must not wait for the next hand-over.
+    PastTheHorizon took;
+    Nanos toldAt = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        took = one_call_past_the_horizon(&toldAt);
+        if (!took.host_held_up(toldAt)) break;
+        std::printf("the host thread was held up; taken again\n");
+    }
+    ASSERT_FALSE(took.host_held_up(toldAt)) << "the host thread was held up every time";
+    ASSERT_NE(took.ranAt, 0);
+    EXPECT_LT(took.ranAt, took.handOverFrom) << "the event waited for the hand-over";
     // And the hand-over itself woke the machine that waited for it (it would otherwise have
     // waited until the horizon went stale, 6 ms later).
-    EXPECT_LT(resumed - nextHandOver.load(), 3 * NS_PER_MS) << "the hand-over did not wake it";
+    EXPECT_LT(took.resumed - took.handOverTo, 3 * NS_PER_MS) << "the hand-over did not wake it";
 }
 
 namespace {
