@@ -194,7 +194,10 @@ std::unique_ptr<Machine> build_real() {
             // With the loop cable in, MIDI IN is the cable's alone: bytes from a host port
             // would run into its bytes in mid-message, as two cables on one jack would.
             MidiJackEnds hostJacks = jacks;
-            if (config.cable) hostJacks.cardIn = nullptr;
+            if (config.cable) {
+                hostJacks.cardIn = nullptr;
+                hostJacks.cableAtIn = true;
+            }
             if (!read_synth_settings([](const char* name) { return std::getenv(name); }, synth,
                                      error) ||
                 !attach_host_midi(*machine, hostJacks, error, sound)) {

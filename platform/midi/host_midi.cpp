@@ -75,6 +75,7 @@ public:
     HostOutPort* outPort = nullptr;
     HostOutPort* metronomePort = nullptr;
     HostMidiSettings settings;
+    bool cableAtIn = false;   // MIDI IN is the loop cable's, not a host port's
     std::string soundNotice;  // what the notice says of what else plays MIDI OUT
     bool registered = false;
 
@@ -199,9 +200,11 @@ bool choose_backend(const HostMidiSettings& settings, const BackendOpener& open,
 void attach_nothing(Machine& machine, const MidiJackEnds& jacks, const HostMidiSettings& settings,
                     std::unique_ptr<HostMidiLink> link, std::string& notice) {
     notice = settings.backend == MidiBackendChoice::none
-                 ? "MIDI is off (VANTOR_MIDI=none): the card's MIDI jacks are not connected"
-                 : "no host MIDI system (no ALSA sequencer, no JACK server): the card's MIDI "
-                   "jacks are not connected";
+                 ? "MIDI is off (VANTOR_MIDI=none): "
+                 : "no host MIDI system (no ALSA sequencer, no JACK server): ";
+    notice += jacks.cableAtIn ? "the card's MIDI OUT goes back into its MIDI IN through the loop "
+                                "cable"
+                              : "the card's MIDI jacks are not connected";
     if (link->metronome) {
         jacks.addMetronome(link->metronome.get());
         notice += "; metronome: terminal bell";
@@ -252,7 +255,7 @@ bool open_ports(Machine& machine, const MidiJackEnds& jacks, const HostMidiSetti
 
 // The one line that says where MIDI goes.
 std::string describe_connection(const HostMidiBackend& backend, const HostMidiSettings& settings,
-                                bool hasInput, bool metronomePort) {
+                                bool hasInput, bool cableAtIn, bool metronomePort) {
     std::string notice = "MIDI via " + backend.name() + ": ";
     if (hasInput && backend.duplex_ports()) {
         notice += "MIDI OUT and IN " +
@@ -264,6 +267,8 @@ std::string describe_connection(const HostMidiBackend& backend, const HostMidiSe
         if (hasInput) {
             notice +=
                 ", MIDI IN " + describe_port(backend, own_in_name(backend), settings.midiIn, "<-");
+        } else if (cableAtIn) {
+            notice += ", MIDI IN: the loop cable from MIDI OUT";
         }
     }
     if (metronomePort) {
@@ -278,9 +283,9 @@ std::string describe_connection(const HostMidiBackend& backend, const HostMidiSe
 
 std::string where_midi_goes(const HostMidiLink& link) {
     const HostMidiBackend& b = *link.backend;
-    std::string text =
-        describe_connection(b, link.settings, link.feed != nullptr, link.metronomePort != nullptr) +
-        link.soundNotice;
+    std::string text = describe_connection(b, link.settings, link.feed != nullptr, link.cableAtIn,
+                                           link.metronomePort != nullptr) +
+                       link.soundNotice;
     std::vector<std::string> loose;
     // The built-in synthesizer listens to MIDI OUT itself.
     if (!link.soundListens && b.connections(own_out_name(b), true) == 0)
@@ -305,6 +310,7 @@ bool attach_host_midi_with(Machine& machine, const MidiJackEnds& jacks,
     auto link = std::make_unique<HostMidiLink>(machine);
     if (!choose_backend(settings, open, link->backend, error)) return false;
     link->settings = settings;
+    link->cableAtIn = jacks.cableAtIn;
     // Without a MIDI system the metronome would have nowhere to sound: the terminal's bell
     // stands in, unless it is asked to be silent.
     if (settings.metronome == MetronomeMode::bell ||

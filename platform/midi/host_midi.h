@@ -20,6 +20,8 @@ struct MidiJackEnds {      // one card's jacks
     // call to add a sink to the card's MIDI OUT / metronome output:
     std::function<void(MidiByteSink*)> addOut;
     std::function<void(MetronomeSink*)> addMetronome;
+    // The loop cable is at MIDI IN (cardIn is then null for the host): the notice says so.
+    bool cableAtIn = false;
 };
 
 // What else plays the card's MIDI OUT beside the host port (the built-in synthesizer, an audio

@@ -131,6 +131,27 @@ TEST_F(AttachFixture, DefaultFallsBackToJackThenToNothingAndSaysSo) {
                       "jacks are not connected");
 }
 
+// With the loop cable at MIDI IN the host gets no MIDI IN port (its input would run into the
+// cable's bytes), and the notice says where MIDI IN comes from instead.
+TEST_F(AttachFixture, WithTheLoopCableAtMidiInOnlyMidiOutGoesToTheHost) {
+    jacks.cardIn = nullptr;
+    jacks.cableAtIn = true;
+    ASSERT_TRUE(attach(HostMidiSettings{})) << error;
+    ASSERT_TRUE(opened && opened->started);
+    EXPECT_TRUE(opened->out(OWN_OUT_NAME));
+    EXPECT_EQ(opened->inName, "") << "no host port feeds MIDI IN";
+    EXPECT_EQ(notice, "MIDI via ALSA sequencer: MIDI OUT \"130:VANTOR MIDI OUT\", MIDI IN: the "
+                      "loop cable from MIDI OUT, metronome \"130:VANTOR metronome\"");
+
+    alsaThere = jackThere = false;
+    outs.clear();
+    metronomes.clear();
+    ASSERT_TRUE(attach(HostMidiSettings{})) << error;
+    EXPECT_EQ(notice, "no host MIDI system (no ALSA sequencer, no JACK server): the card's MIDI "
+                      "OUT goes back into its MIDI IN through the loop cable; metronome: "
+                      "terminal bell");
+}
+
 TEST_F(AttachFixture, FailuresAreOneLineAndNothingIsLeftAttached) {
     struct Case {
         const char* what;
