@@ -1,6 +1,8 @@
 #include "synth/synth_engine.h"
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "synth/fluid_library.h"
 
@@ -23,6 +25,15 @@ std::unique_ptr<SynthEngine> SynthEngine::open(const std::string& soundFont, int
     std::error_code ec;
     if (soundFont.empty() || !std::filesystem::is_regular_file(soundFont, ec)) {
         error = soundFont.empty() ? "no SoundFont found" : "no SoundFont at " + soundFont;
+        return nullptr;
+    }
+    // SoundFonts (and the DLS banks FluidSynth may also take) are RIFF files. Anything else is
+    // refused here: FluidSynth would hand it to each of its loaders in turn, and one of them
+    // prints a GLib assertion of its own on standard error beside our one line.
+    char magic[4] = {};
+    if (std::ifstream in(soundFont, std::ios::binary);
+        !in.read(magic, sizeof magic) || std::memcmp(magic, "RIFF", sizeof magic) != 0) {
+        error = "the SoundFont " + soundFont + " does not load";
         return nullptr;
     }
     std::unique_ptr<SynthEngine> engine(new SynthEngine(*fluid));

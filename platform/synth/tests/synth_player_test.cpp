@@ -117,7 +117,9 @@ TEST(SynthEngine, AMissingOrBrokenSoundFontIsOneLine) {
     EXPECT_EQ(error, "no SoundFont at /nonexistent/x.sf2");
     const auto broken = std::filesystem::temp_directory_path() / "vantor-broken.sf2";
     { std::ofstream(broken) << "not a SoundFont"; }
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(SynthEngine::open(broken.string(), RATE, error));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // the one line is ours to say
     EXPECT_EQ(error, "the SoundFont " + broken.string() + " does not load");
     std::filesystem::remove(broken);
 }
