@@ -48,8 +48,11 @@ bool WavWriter::open(const std::string& path, int sampleRate, std::string& error
     failure_.clear();
     if (!write_header()) {
         // A file that takes not even its header (a full disk) is refused here, not taken in
-        // silence.
-        error = "cannot write the audio file " + path + ": " + std::strerror(errno);
+        // silence; so is a pipe, where the header could not be put right as the file grows.
+        error = "cannot write the audio file " + path + ": " +
+                (errno == ESPIPE ? "it is a pipe, and a WAV file's lengths are written at its "
+                                   "start as it grows"
+                                 : std::strerror(errno));
         ::close(fd_);
         fd_ = -1;
         return false;

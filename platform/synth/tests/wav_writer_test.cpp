@@ -1,5 +1,6 @@
 // The WAV file: a header any reader takes, lengths right after every block, samples clipped.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -63,6 +64,16 @@ TEST(WavWriter, HeaderLengthsFollowEveryBlockAndSamplesAreClipped) {
     EXPECT_EQ(error,
               "cannot write the audio file /dev/full: " + std::string(std::strerror(ENOSPC)));
     EXPECT_FALSE(full.is_open());
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string pipePath = "/proc/self/fd/" + std::to_string(ends[1]);
+    WavWriter piped;
+    EXPECT_FALSE(piped.open(pipePath, 44100, error));
+    EXPECT_EQ(error, "cannot write the audio file " + pipePath +
+                         ": it is a pipe, and a WAV file's lengths are written at its start as "
+                         "it grows");
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 // Each sample to its nearest 16-bit step, halves away from zero (the float products below are
