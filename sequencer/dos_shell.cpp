@@ -1,31 +1,15 @@
 #include "dos_shell.h"
 
-#include <cstring>
-
 #include "api/dos.h"
 #include "colours.h"
 #include "kits/text_screen.h"
 
 namespace {
 
-// $_ is a line end in the prompt, $n the drive, $g ">": the sentence, an empty line, "C>".
-constexpr const char* SHELL_PROMPT = "Type EXIT to return to VANTOR Sequencer...$_$_$n$g";
-// A POSIX shell takes PS1 as it stands, with real line ends, and knows its commands only in
-// lower case.
-constexpr const char* POSIX_SHELL_PROMPT = "Type exit to return to VANTOR Sequencer...\n\n$ ";
-// bash sets PS1 again from its start-up files (Debian's /etc/bash.bashrc does for every user),
-// which would drop the line; the command it runs before each prompt is left alone there, so
-// bash gets the line and the empty one from that, above whatever prompt it ends up with.
-constexpr const char* BASH_PROMPT_COMMAND =
-    "printf '%s\\n\\n' 'Type exit to return to VANTOR Sequencer...'";
-constexpr const char* BASH_PROMPT = "$ ";
-
-bool is_bash(const char* comspec) {
-    const char* name = comspec;
-    for (const char* c = comspec; *c != '\0'; ++c)
-        if (*c == '/' || *c == '\\') name = c + 1;
-    return std::strcmp(name, "bash") == 0;
-}
+// The line that tells how to come back, to a DOS interpreter and to a shell of the host (which
+// knows its commands in lower case).
+constexpr const char* COME_BACK_DOS = "Type EXIT to return to VANTOR Sequencer...";
+constexpr const char* COME_BACK_HOST = "Type exit to return to VANTOR Sequencer...";
 
 }  // namespace
 
@@ -51,15 +35,7 @@ void open_command_shell() {
     scr_save(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, &whole);
     // Each interpreter gets the line that tells how to come back in the variable it reads; a
     // POSIX shell ignores PROMPT (and zsh would read it as its own prompt, $ signs and all).
-    const char* comspec = dos_getenv("COMSPEC");
-    if (dos_style_interpreter(comspec)) {
-        dos_setenv("PROMPT", SHELL_PROMPT);
-    } else if (is_bash(comspec)) {
-        dos_setenv("PROMPT_COMMAND", BASH_PROMPT_COMMAND);
-        dos_setenv("PS1", BASH_PROMPT);
-    } else {
-        dos_setenv("PS1", POSIX_SHELL_PROMPT);
-    }
+    set_come_back_prompt(dos_getenv("COMSPEC"), COME_BACK_DOS, COME_BACK_HOST);
     scr_set_colours(7, 0);
     scr_fill(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, 7, 0);
     scr_goto(1, 1);

@@ -2,14 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
-#include <strings.h>
 
 #include "api/dos.h"
 #include "api/pc.h"
 #include "colours.h"
 #include "frame.h"
 #include "hot_keys.h"
+#include "kits/shell_prompt.h"
 #include "kits/window_kit.h"
 #include "message_boxes.h"
 
@@ -18,20 +17,9 @@ namespace {
 constexpr int LINES_PER_PAGE = 14;
 constexpr int PATTERN_LENGTH = 40;  // the file pattern the user may type
 
-// $_ is a line end in a DOS prompt, $n the drive, $g ">"; a POSIX shell takes PS1 as it stands
-// and knows its commands in lower case.
-constexpr const char* SHELL_PROMPT = "Type EXIT to return....$_$_$n$g";
-constexpr const char* POSIX_SHELL_PROMPT = "Type exit to return....\n\n$ ";
-
-// COMSPEC names a DOS-style interpreter (a .COM, .EXE or .BAT program) rather than a POSIX
-// shell of the host (/bin/bash, sh).
-bool dos_style_interpreter(const char* comspec) {
-    if (comspec == nullptr) return true;
-    const std::size_t n = std::strlen(comspec);
-    for (const char* tail : {".COM", ".EXE", ".BAT"})
-        if (n >= 4 && strcasecmp(comspec + n - 4, tail) == 0) return true;
-    return false;
-}
+// The line that tells how to come back, to a DOS interpreter and to a shell of the host.
+constexpr const char* COME_BACK_DOS = "Type EXIT to return....";
+constexpr const char* COME_BACK_HOST = "Type exit to return....";
 
 // The screen while the shell runs: kept off the stack.
 WkSavedScreen beforeShell;
@@ -106,10 +94,7 @@ void command_shell() {
     const char* comspec = dos_getenv("COMSPEC");
     // The terminal goes to the interpreter as it is, without the line written above, so the
     // interpreter's own prompt says how to come back, in the variable that interpreter reads.
-    if (dos_style_interpreter(comspec))
-        dos_setenv("PROMPT", SHELL_PROMPT);
-    else
-        dos_setenv("PS1", POSIX_SHELL_PROMPT);
+    set_come_back_prompt(comspec, COME_BACK_DOS, COME_BACK_HOST);
     int exitCode = 0;
     // The interpreter is started as an interactive shell of its own: that is what the DOS
     // "COMMAND" under "/c" comes to, and a host shell given "/c" would take it for a script.

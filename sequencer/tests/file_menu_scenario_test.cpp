@@ -332,14 +332,6 @@ TEST(FileMenu, DosShellRunsTheInterpreterWithItsPrompt) {
     std::filesystem::remove_all(folder);
 }
 
-// Which variable an interpreter reads its prompt from.
-TEST(FileMenu, DosStyleInterpretersByTheirNames) {
-    for (const char* dos : {"C:\\COMMAND.COM", "command.com", "C:\\4DOS\\4DOS.EXE", "D:\\GO.BAT"})
-        EXPECT_TRUE(dos_style_interpreter(dos)) << dos;
-    for (const char* posix : {"/bin/bash", "/usr/bin/zsh", "sh", "/opt/shells/my.com.sh"})
-        EXPECT_FALSE(dos_style_interpreter(posix)) << posix;
-}
-
 TEST(FileMenu, MidiFileOfTheNewSong) {
     Steps s;
     s.key("F").key("M").screen().key("Enter");

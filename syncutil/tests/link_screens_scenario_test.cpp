@@ -87,28 +87,35 @@ TEST(SyncutilLinkScreens, CommandShellGivesTheScreenBack) {
 
 TEST(SyncutilLinkScreens, CommandShellPromptSaysHowToComeBack) {
     // The terminal is handed to the interpreter without the program's screen, so its prompt is
-    // what tells the user how to come back. A stand-in interpreter writes down PROMPT and PS1:
-    // once as a POSIX shell of the host (PS1), once under a DOS name on a drive (PROMPT).
+    // what tells the user how to come back. A stand-in interpreter writes down PROMPT, PS1 and
+    // PROMPT_COMMAND: as a POSIX shell of the host (PS1), as bash (whose start-up files set PS1
+    // again, so the line comes from PROMPT_COMMAND) and under a DOS name on a drive (PROMPT).
     std::string pattern = (std::filesystem::temp_directory_path() / "syncshell-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path folder = pattern;
     const std::filesystem::path seen = folder / "prompt.txt";
-    for (const char* name : {"shell.sh", "SHELL.BAT"}) {
+    for (const char* name : {"shell.sh", "bash", "SHELL.BAT"}) {
         const std::filesystem::path shell = folder / name;
         std::FILE* f = std::fopen(shell.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fprintf(f, "#!/bin/sh\nprintf '%%s|%%s' \"$PROMPT\" \"$PS1\" > '%s'\n", seen.c_str());
+        std::fprintf(
+            f, "#!/bin/sh\nprintf '%%s|%%s|%%s' \"$PROMPT\" \"$PS1\" \"$PROMPT_COMMAND\" > '%s'\n",
+            seen.c_str());
         std::fclose(f);
         std::filesystem::permissions(shell, std::filesystem::perms::owner_all);
     }
     const struct {
         std::string machine;
         std::string expected;
-        bool promptPart;  // compare PROMPT (before the bar) only: sh gives itself a PS1
+        // The fields compared, up to the bar after the last: the DOS case PROMPT only (sh gives
+        // itself a PS1), the plain shell's not PROMPT_COMMAND (the host's may come through).
+        int fields;
     } cases[] = {
-        {"env COMSPEC " + (folder / "shell.sh").string(), "|Type exit to return....\n\n$ ", false},
+        {"env COMSPEC " + (folder / "shell.sh").string(), "|Type exit to return....\n\n$ |", 2},
+        {"env COMSPEC " + (folder / "bash").string(),
+         "|$ |printf '%s\\n\\n' 'Type exit to return....'", 3},
         {"drive D " + folder.string() + "\nenv COMSPEC D:\\SHELL.BAT",
-         "Type EXIT to return....$_$_$n$g|", true},
+         "Type EXIT to return....$_$_$n$g|", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.machine);
@@ -124,7 +131,10 @@ TEST(SyncutilLinkScreens, CommandShellPromptSaysHowToComeBack) {
             prompts.assign(text, std::fread(text, 1, sizeof text - 1, f));
             std::fclose(f);
         }
-        if (c.promptPart) prompts = prompts.substr(0, prompts.find('|') + 1);
+        std::size_t end = 0;
+        for (int field = 0; field < c.fields && end != std::string::npos; ++field)
+            end = prompts.find('|', field == 0 ? 0 : end + 1);
+        if (c.fields < 3 && end != std::string::npos) prompts.resize(end + 1);
         EXPECT_EQ(prompts, c.expected);
     }
     std::filesystem::remove_all(folder);
