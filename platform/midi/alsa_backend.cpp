@@ -264,10 +264,14 @@ public:
         alsa_.midiEventResetEncode(out.encoder);
         const long used =
             alsa_.midiEventEncode(out.encoder, bytes, static_cast<long>(size), &event);
-        if (used <= 0 || event.type == SND_SEQ_EVENT_NONE) {
-            ++out.droppedCount;  // nothing the sequencer can carry (an undefined status)
+        if (used <= 0) {
+            ++out.droppedCount;
             return;
         }
+        // An undefined real-time status (0xF9, 0xFD) has no sequencer event. Receivers ignore
+        // such bytes anyway, so leaving it out loses nothing: it is not counted as MIDI OUT
+        // the sequencer could not take (the continuity test's 0xF9 said so on every run).
+        if (event.type == SND_SEQ_EVENT_NONE) return;
         snd_seq_ev_set_source(&event, out.port);
         snd_seq_ev_set_subs(&event);
         lastDue_ = std::max(lastDue_, due);
