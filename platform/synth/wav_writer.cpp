@@ -1,6 +1,7 @@
 #include "synth/wav_writer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,9 +37,24 @@ constexpr std::size_t HEADER_SIZE = 44;
 
 bool WavWriter::open(const std::string& path, int sampleRate, std::string& error) {
     close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Emptied only once it is known to be ours: a program of the suite started from another's
+    // DOS shell inherits its VANTOR_AUDIO_FILE, and must not cut the file that one is writing.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         error = "cannot write the audio file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        error = "cannot write the audio file " + path + ": another program is writing it";
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    // (A pipe or a device has nothing to empty; what it takes is found out below.)
+    if (::ftruncate(fd_, 0) != 0 && errno != EINVAL) {
+        error = "cannot write the audio file " + path + ": " + std::strerror(errno);
+        ::close(fd_);
+        fd_ = -1;
         return false;
     }
     path_ = path;

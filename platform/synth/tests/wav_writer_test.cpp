@@ -1,5 +1,6 @@
 // The WAV file: a header any reader takes, lengths right after every block, samples clipped.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +75,40 @@ TEST(WavWriter, HeaderLengthsFollowEveryBlockAndSamplesAreClipped) {
                          "it grows");
     ::close(ends[0]);
     ::close(ends[1]);
+}
+
+TEST(WavWriter, AFileAnotherProgramIsWritingIsLeftAlone) {
+    // A program started from another's DOS shell inherits its audio file setting: the second
+    // open is refused and the first file keeps what it had.
+    const auto path = std::filesystem::temp_directory_path() / "vantor-wav-shared.wav";
+    std::string error;
+    WavWriter first;
+    ASSERT_TRUE(first.open(path.string(), 44100, error)) << error;
+    const float samples[4] = {0.5F, 0.5F, 0.5F, 0.5F};
+    first.write(samples, samples, 4);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Another program: a process of its own, as a DOS shell's child is.
+        WavWriter second;
+        std::string why;
+        const bool opened = second.open(path.string(), 44100, why);
+        ::_exit(!opened && why == "cannot write the audio file " + path.string() +
+                                      ": another program is writing it"
+                    ? 0
+                    : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second open was taken";
+    EXPECT_EQ(read_all(path).size(), 44u + 16u) << "the file was cut";
+    first.close();
+    // Once it is closed the file is anyone's again.
+    WavWriter later;
+    EXPECT_TRUE(later.open(path.string(), 44100, error)) << error;
+    later.close();
+    EXPECT_EQ(read_all(path).size(), 44u);
+    std::filesystem::remove(path);
 }
 
 // Each sample to its nearest 16-bit step, halves away from zero (the float products below are
