@@ -88,12 +88,7 @@ bool sync_take_closed() {
     for (int n = 0; n < SYNC_DATA_END_WAIT_MS && !recorder_take_closed(); ++n) con_delay_ms(1);
     if (recorder_take_closed()) return true;
     if (song.streamPos[RECORD_SLOT] <= 1) return false;
-    std::uint8_t* buffer = song.trackStream[RECORD_SLOT];
-    int at = song.streamPos[RECORD_SLOT];
-    if (at > STREAM_SIZE - 1) at = STREAM_SIZE - 1;
-    buffer[at - 1] = 0x00;
-    buffer[at] = MARK_DATA_END;
-    song.streamPos[RECORD_SLOT] = static_cast<std::uint16_t>(at + 1);
+    recorder_close_take();
     return true;
 }
 

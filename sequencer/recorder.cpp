@@ -9,6 +9,7 @@ namespace {
 // already, and what the card still sends for it is read and dropped.
 bool takeCut = false;
 bool takeClosed = false;
+bool takeStarted = false;
 bool countingDown = false;
 
 std::uint8_t* record_buffer() { return song.trackStream[RECORD_SLOT]; }
@@ -25,13 +26,7 @@ void store(std::uint8_t byte) {
 // The measure in progress does not fit: close the take here, at an item boundary, and let
 // the record loop stop the card as it does for a full buffer.
 void cut_take() {
-    // The last two indexes at the latest, whatever the write index was left at.
-    if (song.streamPos[RECORD_SLOT] > STREAM_SIZE - 1)
-        song.streamPos[RECORD_SLOT] = STREAM_SIZE - 1;
-    if (song.streamPos[RECORD_SLOT] < 1) song.streamPos[RECORD_SLOT] = 1;
-    record_buffer()[song.streamPos[RECORD_SLOT] - 1] = 0x00;
-    record_buffer()[song.streamPos[RECORD_SLOT]] = MARK_DATA_END;
-    ++song.streamPos[RECORD_SLOT];  // now the index of the 0xFC, as after a card's data end
+    close_take_in(song);
     takeCut = true;
     takeClosed = true;
     if (!engine.recordFull) ring_bell();
@@ -53,11 +48,29 @@ void store_item(const std::uint8_t* bytes, int length) {
 void recorder_start_take() {
     takeCut = false;
     takeClosed = false;
+    takeStarted = true;
 }
 
 void recorder_counting_down(bool on) { countingDown = on; }
 
 bool recorder_take_closed() { return takeClosed; }
+
+bool recorder_take_open() { return takeStarted && !takeClosed; }
+
+void close_take_in(Song& target) {
+    std::uint16_t& at = target.streamPos[RECORD_SLOT];
+    // The last two indexes at the latest, whatever the write index was left at.
+    if (at > STREAM_SIZE - 1) at = STREAM_SIZE - 1;
+    if (at < 1) at = 1;
+    target.trackStream[RECORD_SLOT][at - 1] = 0x00;
+    target.trackStream[RECORD_SLOT][at] = MARK_DATA_END;
+    ++at;  // now the index of the 0xFC, as after a card's data end
+}
+
+void recorder_close_take() {
+    close_take_in(song);
+    takeClosed = true;
+}
 
 bool recorder_take_cut() { return takeCut; }
 

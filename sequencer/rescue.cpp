@@ -8,6 +8,7 @@
 #include "event_editor.h"
 #include "file_store.h"
 #include "main_screen.h"
+#include "recorder.h"
 #include "song.h"
 #include "song_file.h"
 #include "song_image.h"
@@ -25,20 +26,30 @@ bool takeSinceKept = false;
 std::uint8_t imageNow[FILE_BUFFER_SIZE];
 Song rescued;
 
+// A take under way when the program is ended (the terminal closed mid-take) is closed in the
+// copy where it stands, as a take cut at the buffer's end is: a no-operation timing byte and
+// the data end after the last whole item. True when the copy's record buffer then holds it.
+bool close_open_take(Song& copy) {
+    if (!recorder_take_open() || copy.streamPos[RECORD_SLOT] <= 1) return false;
+    close_take_in(copy);
+    copy.hasData[RECORD_SLOT] = 1;
+    return true;
+}
+
 // The record buffer's take, when it is a whole stream, goes into the first empty track of the
 // rescued copy, as Copy 0 would put it: the song file has no room of its own for it.
 void keep_take_in(Song& copy) {
-    if (!takeSinceKept || !song.hasData[RECORD_SLOT]) return;
-    const int end = song.streamPos[RECORD_SLOT];
-    if (end < 2 || end > STREAM_SIZE || song.trackStream[RECORD_SLOT][end - 1] != MARK_DATA_END)
+    if (!copy.hasData[RECORD_SLOT]) return;
+    const int end = copy.streamPos[RECORD_SLOT];
+    if (end < 2 || end > STREAM_SIZE || copy.trackStream[RECORD_SLOT][end - 1] != MARK_DATA_END)
         return;
     for (int t = 1; t <= TRACK_COUNT; ++t) {
         if (copy.hasData[t] || copy.streamLength[t] > 2) continue;
-        std::memcpy(copy.trackStream[t], song.trackStream[RECORD_SLOT], STREAM_SIZE);
+        std::memcpy(copy.trackStream[t], copy.trackStream[RECORD_SLOT], STREAM_SIZE);
         std::strcpy(copy.trackName[t], "Recorder Track");
         copy.playOn[t] = 1;
         copy.loopOn[t] = 0;
-        copy.measureCount[t] = static_cast<std::uint16_t>(song.measureNow[RECORD_SLOT] - 1);
+        copy.measureCount[t] = static_cast<std::uint16_t>(copy.measureNow[RECORD_SLOT] - 1);
         copy.streamLength[t] = static_cast<std::uint16_t>(end);
         copy.hasData[t] = 1;
         return;
@@ -94,8 +105,9 @@ bool write_rescue_file() {
     // A track open in the event editor is held by the editor, not by its stream.
     rescued = song;
     editor_track_into(rescued);
-    if (!song_changed(rescued)) return false;
-    keep_take_in(rescued);
+    const bool takeUnderWay = close_open_take(rescued);
+    if (!takeUnderWay && !song_changed(rescued)) return false;
+    if (takeUnderWay || takeSinceKept) keep_take_in(rescued);
     const int length = build_song_image(rescued, imageNow);
     rescue_file_name(rescueName, sizeof rescueName);
     return write_whole_file(rescueName, imageNow, static_cast<unsigned>(record_bytes(length))) ==

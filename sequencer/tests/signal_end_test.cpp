@@ -244,3 +244,29 @@ TEST(SignalEnd, EarlierRescueFileIsKept) {
     EXPECT_EQ(rescued[113], 1);  // playOn[1]
     EXPECT_NE(run.last_error_line().find("C:NEW1.RES"), std::string::npos) << run.last_error_line();
 }
+
+// The terminal closes in the middle of a take: what was recorded so far is not lost. The take
+// is closed where it stands and rescued into the first empty track, as a finished one is.
+TEST(SignalEnd, ATakeUnderWayIsRescuedAsFarAsItCame) {
+    RealRun run;
+    run.type("r");
+    run.type(" ");  // the count-down (a measure at tempo 100), then the take
+    std::this_thread::sleep_for(5500ms);
+    ::kill(run.pid, SIGHUP);
+    EXPECT_EQ(run.wait_end(), 128 + SIGHUP);
+    const std::string rescued = run.file("NEW.RES");
+    ASSERT_GE(rescued.size(), 256u) << run.file("stderr");
+    EXPECT_EQ(rescued[113], 1);  // playOn[1]
+    EXPECT_EQ(rescued[173], 1);  // hasData[1]
+    EXPECT_NE(rescued.find("Recorder Track"), std::string::npos);
+    const std::size_t length =
+        static_cast<unsigned char>(rescued[164]) | static_cast<unsigned char>(rescued[165]) << 8;
+    ASSERT_GE(rescued.size(), 177 + length);
+    const std::string track = rescued.substr(177, length);
+    // At least the first measure's end came from the card, and the stream is closed.
+    EXPECT_NE(track.find('\xF9'), std::string::npos);
+    ASSERT_GE(track.size(), 4u);
+    EXPECT_EQ(track.substr(track.size() - 2), std::string("\x00\xFC", 2));
+    EXPECT_GE(rescued[154], 1);  // measureCount[1], low byte
+    EXPECT_NE(run.last_error_line().find("C:NEW.RES"), std::string::npos) << run.last_error_line();
+}
