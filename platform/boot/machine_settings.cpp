@@ -1,5 +1,7 @@
 #include "boot/machine_settings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -119,6 +121,98 @@ bool check_drive_settings(char* const* environment, std::string& error) {
         }
     }
     return true;
+}
+
+namespace {
+
+// Every VANTOR_ name something of the suite reads: the programs' settings (the README's table),
+// the scripted machine's, and those of the build, test and bench commands, which the same
+// shell may have set.
+constexpr std::string_view KNOWN_SETTINGS[] = {
+    "VANTOR_MIDI",
+    "VANTOR_MIDI_IN",
+    "VANTOR_MIDI_OUT",
+    "VANTOR_METRONOME",
+    "VANTOR_METRONOME_NOTES",
+    "VANTOR_SYNTH",
+    "VANTOR_SOUNDFONT",
+    "VANTOR_AUDIO_FILE",
+    "VANTOR_VIDEO",
+    "VANTOR_PIC",
+    "VANTOR_CABLE",
+    "VANTOR_SYNCBOX",
+    "VANTOR_SYNCBOX_FILE",
+    "VANTOR_SCRIPT",
+    "VANTOR_TRACE",
+    "VANTOR_JOBS",
+    "VANTOR_BUILD_DIR",
+    "VANTOR_FUZZ",
+    "VANTOR_FUZZ_BUILD_DIR",
+    "VANTOR_SANITIZE",
+    "VANTOR_SANITIZE_BUILD_DIR",
+    "VANTOR_KEEP_RUNS",
+    "VANTOR_KEEP_DUMP",
+    "VANTOR_BLESS",
+    "VANTOR_BIN_DIR",
+    "VANTOR_FUZZERS",
+    "VANTOR_FUZZ_SECONDS",
+    "VANTOR_SHOW_TIMES",
+    "VANTOR_BENCH_DEBUG",
+    "VANTOR_GUEST_CPUS",
+    "VANTOR_GUEST_MEMORY",
+    "VANTOR_GUEST_TIMEOUT",
+};
+
+// Edits (insert, delete, change a character) from a to b, case counted as no difference.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const bool same = std::toupper(static_cast<unsigned char>(a[i - 1])) ==
+                              std::toupper(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+std::vector<std::string> unknown_setting_warnings(char* const* environment) {
+    constexpr std::string_view PREFIX = "VANTOR_";
+    std::vector<std::string> warnings;
+    for (char* const* entry = environment; entry && *entry; ++entry) {
+        const std::string_view text = *entry;
+        const std::string_view name = text.substr(0, text.find('='));
+        // Drive letters are checked on their own (check_drive_settings).
+        if (name.substr(0, PREFIX.size()) != PREFIX ||
+            name.substr(0, DRIVE_PREFIX.size()) == DRIVE_PREFIX)
+            continue;
+        std::string_view closest;
+        std::size_t best = 3;  // more edits than this is no likely misspelling
+        bool known = false;
+        for (const std::string_view setting : KNOWN_SETTINGS) {
+            if (name == setting) {
+                known = true;
+                break;
+            }
+            const std::size_t d = edit_distance(name, setting);
+            if (d < best) {
+                best = d;
+                closest = setting;
+            }
+        }
+        if (known) continue;
+        std::string line = std::string(name) + " is no setting of the suite and does nothing";
+        if (!closest.empty()) line += " (" + std::string(closest) + "?)";
+        warnings.push_back(line);
+    }
+    return warnings;
 }
 
 bool check_script_setting(const char* path, std::string& error) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "machine/machine_config.h"
 
@@ -18,6 +19,11 @@ bool read_machine_settings(const SettingLookup& env, MachineConfig& config, std:
 // Every VANTOR_DRIVE_<letter> of `environment` names an existing folder under a letter A-Z.
 // Relative folders are taken from the current folder. False with a one-line `error`.
 bool check_drive_settings(char* const* environment, std::string& error);
+
+// The VANTOR_ names of `environment` that no part of the suite reads (a misspelt setting,
+// VANTOR_CABEL=1, is otherwise silently without effect): a line for each, with the setting it
+// most likely meant when one is close. Nothing stops for them.
+std::vector<std::string> unknown_setting_warnings(char* const* environment);
 
 // VANTOR_SCRIPT names a file that can be read. False with a one-line `error`.
 bool check_script_setting(const char* path, std::string& error);

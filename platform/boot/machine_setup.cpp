@@ -163,6 +163,8 @@ std::unique_ptr<Machine> build_real() {
         std::fprintf(stderr, "vantor: %s\n", why.c_str());
         return nullptr;
     }
+    for (const std::string& warning : unknown_setting_warnings(environ))
+        std::fprintf(stderr, "vantor: %s\n", warning.c_str());
     config.drives = dos::drive_variables(environ);
     if (config.syncbox) {
         const char* file = std::getenv("VANTOR_SYNCBOX_FILE");

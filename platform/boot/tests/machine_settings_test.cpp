@@ -161,6 +161,39 @@ TEST_F(SettingsFolder, ADriveMustBeALetterWithAFolderBehindIt) {
     }
 }
 
+TEST(MachineSettings, AVantorNameNothingReadsIsSaidWithTheSettingItWasMostLikelyMeantFor) {
+    const struct {
+        std::string entry;
+        std::string warning;  // empty: none
+    } cases[] = {
+        {"VANTOR_CABEL=1",
+         "VANTOR_CABEL is no setting of the suite and does nothing (VANTOR_CABLE?)"},
+        {"VANTOR_midi=jack",
+         "VANTOR_midi is no setting of the suite and does nothing (VANTOR_MIDI?)"},
+        {"VANTOR_MIDIOUT=fluid",
+         "VANTOR_MIDIOUT is no setting of the suite and does nothing (VANTOR_MIDI_OUT?)"},
+        {"VANTOR_COLOURS=mono", "VANTOR_COLOURS is no setting of the suite and does nothing"},
+        {"VANTOR_MIDI_OUT=fluid", ""},
+        {"VANTOR_SYNCBOX_FILE=box.txt", ""},
+        {"VANTOR_JOBS=4", ""},
+        {"VANTOR_DRIVE_D=/tmp", ""},  // drives are checked on their own
+        {"VANTOR=1", ""},
+        {"MY_VANTOR_CABEL=1", ""},
+    };
+    for (const auto& c : cases) {
+        std::string entry = c.entry;
+        char* environment[] = {entry.data(), nullptr};
+        const std::vector<std::string> warnings = unknown_setting_warnings(environment);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(warnings.empty())
+                << c.entry << ": " << (warnings.empty() ? "" : warnings[0]);
+        } else {
+            ASSERT_EQ(warnings.size(), 1u) << c.entry;
+            EXPECT_EQ(warnings[0], c.warning);
+        }
+    }
+}
+
 TEST_F(SettingsFolder, AScriptMustBeAFile) {
     std::string error;
     EXPECT_TRUE(check_script_setting((root / "script.txt").c_str(), error)) << error;
