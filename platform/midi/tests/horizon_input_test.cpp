@@ -240,7 +240,9 @@ namespace {
 
 // One byte's completion just past the horizon, with the hand-over that lets the machine go
 // there `late` after the horizon: how long after the event the program's answer to it came;
-// -1 when the host thread was another millisecond later than asked (a loaded host).
+// -1 when the host thread was another millisecond later than asked, or the machine's own
+// thread was so slow to go on (a loaded host, the sanitizers) that it fell more than
+// Machine::BUSY_LAG behind the wall clock, where it is rightly moved on.
 Nanos answer_behind_event(Nanos late) {
     HorizonRig rig;
     Machine& machine = rig.machine;
@@ -262,8 +264,10 @@ Nanos answer_behind_event(Nanos late) {
     (void)inp(0x61);
     outp(0x61, 0);
     const Nanos answered = machine.now();
+    const Nanos answeredWall = monotonic_now();
     host.join();
     if (handedOver - (toldAt + PERIOD + late) > NS_PER_MS) return -1;
+    if (answeredWall - (toldAt + PERIOD + 100 * NS_PER_US) > Machine::BUSY_LAG) return -1;
     return answered - due;
 }
 
@@ -279,7 +283,7 @@ TEST(HorizonInput, AnAnswerToWhatCameDueKeepsItsTimeWhenTheMachineWokeLate) {
         Nanos behind = -1;
         for (int attempt = 0; attempt < 5 && behind < 0; ++attempt)
             behind = answer_behind_event(late);
-        EXPECT_GE(behind, 0) << "the host thread was late every time";
+        EXPECT_GE(behind, 0) << "the host was late every time";
         EXPECT_LE(behind, 10 * PORT_ACCESS_COST) << "the answer was moved to the wake-up";
     }
 }
