@@ -1,5 +1,7 @@
 #include "boot/machine_setup.h"
 
+#include <sched.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +212,13 @@ std::unique_ptr<Machine> build_real() {
         }
     }
     machine->set_frontend(make_terminal_frontend());
+    // The machine's thread is the card's: on a busy host it must not queue behind every other
+    // program for the processor, or an echo comes a time slice late (1 ms and more with every
+    // core busy). It asks for the lowest real-time priority, below any JACK thread, where the
+    // user may have it (rtprio in limits.conf, root); elsewhere nothing changes. Not handed
+    // down: threads started later and the programs the DOS shell runs are ordinary ones.
+    const sched_param lowest{1};
+    (void)sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &lowest);
     return machine;
 }
 

@@ -3,7 +3,9 @@
 // leaves the song in a rescue file beside it, named on standard error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +29,7 @@ struct RealRun {
     pid_t pid = -1;
     int keys = -1;  // the write end of the program's standard input
 
-    RealRun() {
+    explicit RealRun(const std::string& comspec = "") {
         std::string pattern = (fs::temp_directory_path() / "seqsignal-XXXXXX").string();
         dir = ::mkdtemp(pattern.data());
         int pipeEnds[2];
@@ -45,6 +47,7 @@ struct RealRun {
             ::unsetenv("VANTOR_SCRIPT");
             ::unsetenv("VANTOR_TRACE");
             ::setenv("VANTOR_MIDI", "none", 1);
+            if (!comspec.empty()) ::setenv("COMSPEC", comspec.c_str(), 1);
             ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             ::_exit(98);
         }
@@ -269,4 +272,40 @@ TEST(SignalEnd, ATakeUnderWayIsRescuedAsFarAsItCame) {
     EXPECT_EQ(track.substr(track.size() - 2), std::string("\x00\xFC", 2));
     EXPECT_GE(rescued[154], 1);  // measureCount[1], low byte
     EXPECT_NE(run.last_error_line().find("C:NEW.RES"), std::string::npos) << run.last_error_line();
+}
+
+// Where the user may have real-time priority, the machine's thread takes the lowest, so that it
+// does not queue behind busy programs for the processor; what the DOS shell runs does not
+// inherit it.
+TEST(RealRunPriority, TheMachineThreadIsRealTimeAndTheShellIsNot) {
+    const fs::path seen =
+        fs::temp_directory_path() / ("vantor-shell-policy-" + std::to_string(::getpid()));
+    const fs::path shell =
+        fs::temp_directory_path() / ("vantor-shell-" + std::to_string(::getpid()) + ".sh");
+    {
+        std::ofstream script(shell);
+        script << "#!/bin/sh\nchrt -p $$ > '" << seen.string() << "'\n";
+    }
+    fs::permissions(shell, fs::perms::owner_all);
+    RealRun run(shell.string());
+    rlimit limit{};
+    ::getrlimit(RLIMIT_RTPRIO, &limit);
+    const bool granted = ::geteuid() == 0 || limit.rlim_cur >= 1;
+    const int policy = ::sched_getscheduler(run.pid) & ~SCHED_RESET_ON_FORK;
+    if (granted)
+        EXPECT_EQ(policy, SCHED_RR);
+    else
+        EXPECT_EQ(policy, SCHED_OTHER);
+    run.type("f");
+    run.type("d");  // File, DOS shell
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!fs::exists(seen) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(100ms);
+    std::ifstream in(seen);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_NE(first.find("SCHED_OTHER"), std::string::npos) << first;
+    fs::remove(seen);
+    fs::remove(shell);
 }
