@@ -60,9 +60,18 @@ void keep_take_in(Song& copy) {
 char rescueName[FULL_NAME_SIZE];
 
 void rescue_on_signal(int signal) {
-    if (!write_rescue_file()) return;
-    std::fprintf(stderr, "sequencer: ended by signal %d; the unsaved song was written to %s\n",
-                 signal, rescueName);
+    const int result = write_rescue_file();
+    if (result == RESCUE_UNCHANGED) return;
+    if (result == DOS_OK) {
+        std::fprintf(stderr, "sequencer: ended by signal %d; the unsaved song was written to %s\n",
+                     signal, rescueName);
+    } else {
+        // Said all the same: the user must not take the silence for a song that was kept.
+        std::fprintf(stderr,
+                     "sequencer: ended by signal %d; the unsaved song could not be written to %s "
+                     "(%s) and is lost\n",
+                     signal, rescueName, dos_error_text(result));
+    }
 }
 
 }  // namespace
@@ -101,17 +110,16 @@ void rescue_file_name(char* out, int size) {
     }
 }
 
-bool write_rescue_file() {
+int write_rescue_file() {
     // A track open in the event editor is held by the editor, not by its stream.
     rescued = song;
     editor_track_into(rescued);
     const bool takeUnderWay = close_open_take(rescued);
-    if (!takeUnderWay && !song_changed(rescued)) return false;
+    if (!takeUnderWay && !song_changed(rescued)) return RESCUE_UNCHANGED;
     if (takeUnderWay || takeSinceKept) keep_take_in(rescued);
     const int length = build_song_image(rescued, imageNow);
     rescue_file_name(rescueName, sizeof rescueName);
-    return write_whole_file(rescueName, imageNow, static_cast<unsigned>(record_bytes(length))) ==
-           DOS_OK;
+    return write_whole_file(rescueName, imageNow, static_cast<unsigned>(record_bytes(length)));
 }
 
 void announce_rescue_files() {

@@ -18,7 +18,10 @@ void install_rescue();
 // The name of the rescue file for the current song: songPath + the name's base + ".RES", or
 // while that is taken by an earlier rescue, the base cut to seven characters and 1 to 9.
 void rescue_file_name(char* out, int size);
-// Writes the rescue file when the song changed; true when one was written.
-bool write_rescue_file();
+// What write_rescue_file does when the song has not changed since it was kept.
+inline constexpr int RESCUE_UNCHANGED = -1;
+// Writes the rescue file when the song changed: DOS_OK when it was written, RESCUE_UNCHANGED,
+// or the DOS error that kept it from being written.
+int write_rescue_file();
 // At start, on the main screen: says on the status line that a rescue file is in songPath.
 void announce_rescue_files();

@@ -274,6 +274,20 @@ TEST(SignalEnd, ATakeUnderWayIsRescuedAsFarAsItCame) {
     EXPECT_NE(run.last_error_line().find("C:NEW.RES"), std::string::npos) << run.last_error_line();
 }
 
+// A rescue that cannot be written (a full disk, a size limit, a folder that refuses it) is said,
+// not passed over in silence as if there had been nothing to rescue.
+TEST(SignalEnd, ARescueThatCannotBeWrittenIsSaid) {
+    RealRun run;
+    fs::create_directory(run.dir / "NEW.RES");  // a folder where the rescue file would go
+    run.type(std::string(RIGHT) + "+");         // Status of track 1 on: the song changed
+    ::kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.wait_end(), 128 + SIGTERM);
+    EXPECT_NE(run.last_error_line().find("the unsaved song could not be written to C:NEW.RES"),
+              std::string::npos)
+        << run.last_error_line();
+    EXPECT_TRUE(fs::is_directory(run.dir / "NEW.RES"));
+}
+
 // Where the user may have real-time priority, the machine's thread takes the lowest, so that it
 // does not queue behind busy programs for the processor; what the DOS shell runs does not
 // inherit it.
