@@ -2,6 +2,7 @@
 
 #include "api/dos.h"
 #include "colours.h"
+#include "kits/shell_prompt.h"
 #include "kits/text_screen.h"
 
 namespace {

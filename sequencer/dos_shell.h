@@ -1,7 +1,6 @@
 // The File menu's DOS shell: the command interpreter named by COMSPEC, with the screen saved
 // around it and a prompt that says how to come back.
 #pragma once
-#include "kits/shell_prompt.h"
 
 // The code for "COMSPEC is not set", which has no DOS description.
 inline constexpr int SHELL_NO_COMSPEC = 98;

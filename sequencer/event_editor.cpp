@@ -23,11 +23,11 @@ constexpr int ERROR_ROW = 24;
 constexpr int EDIT_ERROR_FULL = 4;
 constexpr int EDIT_ERROR_TOO_LONG = 6;
 
-// Column of each text of an event row.
 // The track the editor has open (0 while it is closed), and its stream as the editor found it.
 int openTrack = 0;
 std::uint8_t openedStream[STREAM_SIZE];
 
+// Column of each text of an event row.
 constexpr int TIME_COLUMN = 4, CHAN_COLUMN = 25, EVENT_COLUMN = 30, PITCH_COLUMN = 47,
               VELOCITY_COLUMN = 60, DURATION_COLUMN = 71;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -193,21 +194,17 @@ std::vector<std::string> unknown_setting_warnings(char* const* environment) {
         if (name.substr(0, PREFIX.size()) != PREFIX ||
             name.substr(0, DRIVE_PREFIX.size()) == DRIVE_PREFIX)
             continue;
+        if (std::find(std::begin(KNOWN_SETTINGS), std::end(KNOWN_SETTINGS), name) !=
+            std::end(KNOWN_SETTINGS))
+            continue;
         std::string_view closest;
         std::size_t best = 3;  // more edits than this is no likely misspelling
-        bool known = false;
         for (const std::string_view setting : KNOWN_SETTINGS) {
-            if (name == setting) {
-                known = true;
-                break;
-            }
-            const std::size_t d = edit_distance(name, setting);
-            if (d < best) {
+            if (const std::size_t d = edit_distance(name, setting); d < best) {
                 best = d;
                 closest = setting;
             }
         }
-        if (known) continue;
         std::string line = std::string(name) + " is no setting of the suite and does nothing";
         if (!closest.empty()) line += " (" + std::string(closest) + "?)";
         warnings.push_back(line);

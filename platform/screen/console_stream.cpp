@@ -139,13 +139,13 @@ private:
     bool finished_ = false;
 };
 
-// The console of the machine that runs, from its first text until the machine is gone;
-// without a machine text is written straight through. A process has one writer thread: a later
-// machine in real time (tests build several) writes straight through.
 // Whether the console's text so far ends at the start of a line: nothing yet, a line end,
 // or a cleared screen (the cursor at home).
 std::atomic<bool> gAtLineStart{true};
 
+// The console of the machine that runs, from its first text until the machine is gone;
+// without a machine text is written straight through. A process has one writer thread: a later
+// machine in real time (tests build several) writes straight through.
 ConsoleStream* gStream = nullptr;
 Machine* gStreamMachine = nullptr;
 bool gWriterUsed = false;

@@ -37,42 +37,30 @@ constexpr std::size_t HEADER_SIZE = 44;
 
 bool WavWriter::open(const std::string& path, int sampleRate, std::string& error) {
     close();
+    const auto refuse = [&](const std::string& why) {
+        error = "cannot write the audio file " + path + ": " + why;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        return false;
+    };
     // Emptied only once it is known to be ours: a program of the suite started from another's
     // DOS shell inherits its VANTOR_AUDIO_FILE, and must not cut the file that one is writing.
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        error = "cannot write the audio file " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        error = "cannot write the audio file " + path + ": another program is writing it";
-        ::close(fd_);
-        fd_ = -1;
-        return false;
-    }
+    if (fd_ < 0) return refuse(std::strerror(errno));
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return refuse("another program is writing it");
     // (A pipe or a device has nothing to empty; what it takes is found out below.)
-    if (::ftruncate(fd_, 0) != 0 && errno != EINVAL) {
-        error = "cannot write the audio file " + path + ": " + std::strerror(errno);
-        ::close(fd_);
-        fd_ = -1;
-        return false;
-    }
+    if (::ftruncate(fd_, 0) != 0 && errno != EINVAL) return refuse(std::strerror(errno));
     path_ = path;
     sampleRate_ = sampleRate;
     frames_ = 0;
-    failed_ = false;
     failure_.clear();
-    if (!write_header()) {
-        // A file that takes not even its header (a full disk) is refused here, not taken in
-        // silence; so is a pipe, where the header could not be put right as the file grows.
-        error = "cannot write the audio file " + path + ": " +
-                (errno == ESPIPE ? "it is a pipe, and a WAV file's lengths are written at its "
-                                   "start as it grows"
-                                 : std::strerror(errno));
-        ::close(fd_);
-        fd_ = -1;
-        return false;
-    }
+    // A file that takes not even its header (a full disk) is refused here, not taken in
+    // silence; so is a pipe, where the header could not be put right as the file grows.
+    if (!write_header())
+        return refuse(errno == ESPIPE ? "it is a pipe, and a WAV file's lengths are written at its "
+                                        "start as it grows"
+                                      : std::strerror(errno));
     return true;
 }
 
@@ -119,8 +107,7 @@ bool WavWriter::write_header() {
 }
 
 void WavWriter::fail(int error) {
-    if (failed_) return;
-    failed_ = true;
+    if (!failure_.empty()) return;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f",
                   static_cast<double>(frames_) / std::max(sampleRate_, 1));
@@ -129,7 +116,7 @@ void WavWriter::fail(int error) {
 }
 
 void WavWriter::write(const float* left, const float* right, std::uint32_t frames) {
-    if (fd_ < 0 || failed_ || frames == 0) return;
+    if (fd_ < 0 || !failure_.empty() || frames == 0) return;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(frames) * BYTES_PER_FRAME);
     std::uint8_t* p = bytes.data();
     for (std::uint32_t i = 0; i < frames; ++i) {
@@ -151,7 +138,7 @@ void WavWriter::write(const float* left, const float* right, std::uint32_t frame
 
 void WavWriter::close() {
     if (fd_ < 0) return;
-    if (!failed_ && !write_header()) fail(errno);
+    if (failure_.empty() && !write_header()) fail(errno);
     if (::close(fd_) != 0) fail(errno);
     fd_ = -1;
 }

@@ -34,7 +34,6 @@ private:
     int fd_ = -1;
     int sampleRate_ = 0;
     std::uint64_t frames_ = 0;
-    bool failed_ = false;
     std::string failure_;
 };
 
